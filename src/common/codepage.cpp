@@ -1,0 +1,35 @@
+// Codes 0 to 127 and 160 to 255 are the characters of the same number; codes
+// 128 to 159 are the 32 listed below.
+#include "common/codepage.h"
+
+namespace codepage {
+namespace {
+
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+QChar charOfCode(int code)
+{
+    if (code >= 128 && code < 160)
+        return QChar(kHigh[code - 128]);
+    return QChar(static_cast<char16_t>(code & 0xFF));
+}
+
+int codeOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == u)
+            return 128 + i;
+    return -1;
+}
+
+} // namespace codepage
