@@ -29,7 +29,7 @@
 #include "csvload.h"
 #include "registry.h"
 
-#include "common/codepage.h"
+#include "platform/base/codepage.h"
 #include "exchange/export.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/database.h"

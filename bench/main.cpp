@@ -1,6 +1,8 @@
 // qb-bench: the project's benchmarks and engine tools as subcommands.
 #include "registry.h"
 
+#include "platform/drivers/builtin.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -52,6 +54,7 @@ void figure(const char* name, double value, const char* unit, bool dumping)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    drivers::registerBuiltinDrivers();
     QStringList args = app.arguments();
     args.removeFirst();
     if (args.isEmpty() || !bench::commands().count(args.first().toStdString())) {

@@ -26,6 +26,7 @@
 #include "duplicates/near_search.h"
 #include "email/column_run.h"
 #include "email/domain_lists.h"
+#include "email/settings_lists.h"
 #include "exchange/export.h"
 #include "exchange/text_import.h"
 #include "platform/jet/error.h"

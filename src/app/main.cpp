@@ -6,6 +6,7 @@
 #include "app/icons.h"
 #include "app/mdimain.h"
 #include "common/general.h"
+#include "platform/drivers/builtin.h"
 #include "platform/ui/singleinstance.h"
 #include "platform/ui/ui.h"
 
@@ -15,6 +16,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The engine finds the drivers of other files in its registry; they are
+    // all there before anything runs.
+    drivers::registerBuiltinDrivers();
     // Whichever way main returns, the shared databases are closed first,
     // while the application and the engine's connection list still exist.
     const general::DatabasesClosedAtEnd closeDatabases;

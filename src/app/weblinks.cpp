@@ -7,7 +7,7 @@
 
 #include "app/programfiles.h"
 #include "common/general.h"
-#include "platform/files/checked_file.h"
+#include "platform/ui/save_file.h"
 #include "platform/ui/ui.h"
 
 #include <QFile>

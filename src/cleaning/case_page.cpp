@@ -17,7 +17,7 @@
 #include "cleaning/list_editors.h"
 #include "cleaning/pages.h"
 #include "common/general.h"
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "platform/jet/error.h"
 #include "platform/ui/ui.h"
 #include "workbench/frmdataform.h"

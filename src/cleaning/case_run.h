@@ -3,7 +3,7 @@
 // values it changes, all or nothing.
 #pragma once
 
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "platform/jet/database.h"
 
 #include <QString>

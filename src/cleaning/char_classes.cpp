@@ -12,7 +12,7 @@
 // is not Other is the no-break space. No table lookup is needed per character.
 #include "cleaning/char_classes.h"
 
-#include "common/codepage.h"
+#include "platform/base/codepage.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // typed new value can never become part of the statement's syntax.
 #include "cleaning/column_convert.h"
 
-#include "common/general.h"
+#include "common/helpers.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/error.h"
 #include "platform/jet/types.h"

@@ -30,8 +30,8 @@
 // For Other every non-Null value is read and tested with hasOtherChar.
 #include "cleaning/distinct_values.h"
 
-#include "common/general.h"
-#include "common/parallel.h"
+#include "common/helpers.h"
+#include "platform/base/parallel.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/error.h"
 #include "platform/jet/sqlfunctions.h"

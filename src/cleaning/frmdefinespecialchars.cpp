@@ -7,7 +7,7 @@
 #include "app/programfiles.h"
 #include "cleaning/pages.h"
 #include "common/general.h"
-#include "platform/files/checked_file.h"
+#include "platform/ui/save_file.h"
 #include "workbench/frmdataform.h"
 #include "workbench/opening.h"
 

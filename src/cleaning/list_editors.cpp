@@ -14,7 +14,7 @@
 
 #include "app/listeditors.h"
 #include "common/general.h"
-#include "platform/files/checked_file.h"
+#include "platform/ui/save_file.h"
 #include "platform/ui/ui.h"
 #include "workbench/opening.h"
 

@@ -26,7 +26,7 @@
 #include "cleaning/text_clean_run.h"
 #include "cleaning/value_sort.h"
 #include "common/general.h"
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "platform/jet/error.h"
 #include "platform/ui/job.h"
 #include "platform/ui/ui.h"

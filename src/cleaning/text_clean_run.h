@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cleaning/text_cleaner.h"
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "platform/jet/database.h"
 
 #include <QString>

@@ -1,12 +1,10 @@
-// The shared helpers. None of them shows anything to the user.
+// The program folder, the pause and the closing of the shared databases.
 #include "common/general.h"
 
-#include "platform/jet/error.h"
 #include "platform/ui/ui.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
 
 namespace general {
 namespace {
@@ -16,45 +14,6 @@ QString& folderOverride()
     return f;
 }
 } // namespace
-
-bool FileExists(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    const QFileInfo fi(path);
-    return fi.exists() && !fi.isDir();
-}
-
-QString Double_Quotes(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        out += c;
-        if (c == QLatin1Char('"'))
-            out += c;
-    }
-    return out;
-}
-
-bool TableExists(jet::Database& db, const QString& name)
-{
-    bool found = false;
-    for (const jet::TableDef& t : db.tableDefs())
-        found = found || t.name == name;   // every definition is compared, as the engine's list is walked
-    return found;
-}
-
-bool DropTable(jet::Database& db, const QString& name)
-{
-    try {
-        if (TableExists(db, name))
-            db.execute(QStringLiteral("DROP TABLE ") + name + QStringLiteral(";"), jet::dbFailOnError);
-        return false;
-    } catch (...) {
-        return true;
-    }
-}
 
 void Wait(int seconds)
 {

@@ -1,8 +1,11 @@
-// The shared state of the program's windows and five small helpers for files,
-// SQL text and tables. Every window reads and writes these variables directly;
-// they start empty and live for the whole run (nothing here is saved).
+// The shared state of the program's windows, the program folder and the
+// pause that lets events run. Every window reads and writes these variables
+// directly; they start empty and live for the whole run (nothing here is
+// saved). Only the windows' library holds this file: the engine, the file
+// formats and the tools' runs take what they need as arguments.
 #pragma once
 
+#include "common/helpers.h"
 #include "platform/jet/database.h"
 
 #include <QString>
@@ -56,18 +59,6 @@ inline int gintHtmFile = 0;
 inline bool gblnActUserValidated = false;
 inline QString gstrActUserName;
 inline QString gstrActPassword;
-
-/// True when path names an existing file (not a folder); never throws.
-bool FileExists(const QString& path);
-
-/// Text with every double quote doubled, ready to stand between double quotes in SQL.
-QString Double_Quotes(const QString& text);
-
-/// Whether db holds a table named exactly name (case-sensitive).
-bool TableExists(jet::Database& db, const QString& name);
-
-/// Drops the table when it exists. True on any failure, false when dropped or absent.
-bool DropTable(jet::Database& db, const QString& name);
 
 /// Waits about seconds while letting pending events run.
 void Wait(int seconds);

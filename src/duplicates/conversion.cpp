@@ -10,7 +10,7 @@
 // undone with the rest: the conversion succeeds whole or not at all.
 #include "duplicates/conversion.h"
 
-#include "common/general.h"
+#include "common/helpers.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/error.h"
 #include "platform/jet/recordset.h"

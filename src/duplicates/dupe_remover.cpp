@@ -28,9 +28,9 @@
 // all of it, tblDupes_Min and tblDupes_Del included, and returns the reason.
 #include "duplicates/dupe_remover.h"
 
-#include "common/batch_queue.h"
-#include "common/general.h"
-#include "common/parallel.h"
+#include "platform/base/batch_queue.h"
+#include "common/helpers.h"
+#include "platform/base/parallel.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/error.h"
 #include "platform/jet/schema.h"

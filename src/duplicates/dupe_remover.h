@@ -8,7 +8,7 @@
 // being one value. The key LumacorPrimK is never compared.
 #pragma once
 
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "platform/jet/database.h"
 #include "platform/jet/value.h"
 

@@ -3,7 +3,7 @@
 // tblSpecSearch1 (the review list) and tblCounts1. No windows here.
 #pragma once
 
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "duplicates/near_pairs.h"
 #include "platform/jet/database.h"
 

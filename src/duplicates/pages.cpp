@@ -27,7 +27,7 @@
 #include "app/programfiles.h"
 #include "cleaning/pages.h"
 #include "common/general.h"
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "duplicates/dupe_remover.h"
 #include "duplicates/page_parts.h"
 #include "platform/jet/connection.h"

@@ -4,7 +4,7 @@
 // grid shows. No windows here: the Statistics page calls these.
 #pragma once
 
-#include "common/progress.h"
+#include "platform/base/progress.h"
 
 #include "platform/jet/database.h"
 

@@ -23,7 +23,7 @@
 // memo is only touched on the recursive paths.
 #include "email/address_check.h"
 
-#include "common/codepage.h"
+#include "platform/base/codepage.h"
 
 #include <QHash>
 #include <algorithm>

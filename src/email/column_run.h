@@ -5,7 +5,7 @@
 // the figure measured is the figure a user waits for.
 #pragma once
 
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "email/counts_model.h"
 #include "email/email_run.h"
 

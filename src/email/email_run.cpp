@@ -20,8 +20,8 @@
 // the new one back to the run, so the next double-click still works.
 #include "email/email_run.h"
 
-#include "common/general.h"
-#include "common/parallel.h"
+#include "common/helpers.h"
+#include "platform/base/parallel.h"
 #include "email/address_check.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/database.h"
@@ -1290,28 +1290,6 @@ bool clickInvalidHeader(InvalidSort& sort, int colIndex)
         sort.descending = !sort.descending;
     }
     return true;
-}
-
-DomainLists settingsDomainLists()
-{
-    QStringList generic;
-    std::vector<CountryDomain> countries;
-    for (size_t i = 1; i < general::gstrGTLDs.size(); ++i)
-        if (!general::gstrGTLDs[i].isEmpty())
-            generic << general::gstrGTLDs[i];
-    for (size_t i = 1; i < general::gstrCCTLDs.size(); ++i)
-        if (!general::gstrCCTLDs[i][0].isEmpty())
-            countries.push_back({general::gstrCCTLDs[i][0], general::gstrCCTLDs[i][1]});
-    return DomainLists(generic, countries);
-}
-
-QString settingsSpecialChars()
-{
-    std::vector<int> codes;
-    codes.reserve(32);
-    for (size_t i = 1; i <= 32; ++i)
-        codes.push_back(general::gintSpecChars[i][1]);
-    return specialCharsFromCodes(codes);
 }
 
 } // namespace email

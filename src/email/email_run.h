@@ -11,7 +11,7 @@
 // while the run it works from still describes it (see isCurrent).
 #pragma once
 
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "email/domain_lists.h"
 #include "platform/jet/database.h"
 #include "platform/jet/rowfeed.h"
@@ -201,12 +201,5 @@ bool clickInvalidHeader(InvalidSort& sort, int colIndex);
 /// sorted column does not compare as the engine's text collation.
 std::unique_ptr<jet::RowFeed> invalidListRows(jet::Database& db, const EmailRun& run, const InvalidRows& rows,
                                               const InvalidSort& sort);
-
-// ---- The settings lists as the run takes them ----
-
-/// The domain lists from general::gstrGTLDs and general::gstrCCTLDs (rows 1 to 1000).
-DomainLists settingsDomainLists();
-/// The special characters from general::gintSpecChars, rows 1 to 32 in order.
-QString settingsSpecialChars();
 
 } // namespace email

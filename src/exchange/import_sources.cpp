@@ -8,7 +8,7 @@
 // fitsReference() is the guard callers run before building a reference.
 #include "exchange/import_sources.h"
 
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/files/checked_file.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/database.h"

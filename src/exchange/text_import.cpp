@@ -12,8 +12,8 @@
 
 #include "exchange/text_records.h"
 
-#include "common/batch_queue.h"
-#include "common/general.h"
+#include "platform/base/batch_queue.h"
+#include "common/helpers.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/engine_text.h"
 #include "platform/jet/database.h"

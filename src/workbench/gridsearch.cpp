@@ -2,7 +2,7 @@
 // dialog's text rule. Kept apart from the dialogs so they can be tested as tables.
 #include "workbench/gridsearch.h"
 
-#include "common/general.h"
+#include "common/helpers.h"
 #include "exchange/date_text.h"
 #include "platform/jet/types.h"
 #include "platform/jet/value.h"

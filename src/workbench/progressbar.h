@@ -1,7 +1,7 @@
 // The progress of a long run shown on one of the workbench's progress bars.
 #pragma once
 
-#include "common/progress.h"
+#include "platform/base/progress.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 // The queue between a reading thread and a working one: everything put comes
 // out once, in order; a full queue holds the reader back; finish ends the
 // taking once the queue is empty; stop frees a side that waits.
-#include "common/batch_queue.h"
+#include "platform/base/batch_queue.h"
 
 #include <gtest/gtest.h>
 

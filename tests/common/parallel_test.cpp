@@ -1,7 +1,7 @@
 // The sort in pieces gives what one sort over the whole gives: the same order
 // and, when asked to be stable, equal elements in the order they came, on
 // sizes below, at and well past the point where it starts to use threads.
-#include "common/parallel.h"
+#include "platform/base/parallel.h"
 
 #include <gtest/gtest.h>
 

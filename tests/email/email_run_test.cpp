@@ -1,4 +1,5 @@
 #include "email/email_run.h"
+#include "email/settings_lists.h"
 
 #include "common/general.h"
 #include "email/address_check.h"

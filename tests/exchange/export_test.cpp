@@ -8,7 +8,7 @@
 
 #include "app/mdimain.h"
 #include "common/general.h"
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/database.h"
 #include "platform/jet/error.h"

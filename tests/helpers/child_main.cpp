@@ -29,6 +29,7 @@
 #include "duplicates/dupe_remover.h"
 #include "exchange/export.h"
 #include "exchange/text_import.h"
+#include "platform/drivers/builtin.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/database.h"
 
@@ -223,6 +224,7 @@ struct ReportOpenConnections {
 
 int main(int argc, char** argv)
 {
+    drivers::registerBuiltinDrivers();
     const QStringList args = [&] {
         QStringList a;
         for (int i = 1; i < argc; ++i)

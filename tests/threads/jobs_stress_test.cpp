@@ -8,6 +8,7 @@
 #include "common/general.h"
 #include "email/address_check.h"
 #include "email/email_run.h"
+#include "email/settings_lists.h"
 #include "exchange/frmtxtwizard.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/database.h"

@@ -4,7 +4,7 @@
 // invalid list), on lists just long enough to take those paths, against the
 // plain statements that give the same result.
 #include "cleaning/distinct_values.h"
-#include "common/progress.h"
+#include "platform/base/progress.h"
 #include "duplicates/dupe_remover.h"
 #include "email/address_check.h"
 #include "email/domain_lists.h"

@@ -4,7 +4,7 @@
 // new names and rename them over the old files once everything is written.
 #include "platform/contacts/dbase.h"
 
-#include "common/codepage.h"
+#include "platform/base/codepage.h"
 
 #include <QDate>
 #include <QDir>

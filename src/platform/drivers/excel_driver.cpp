@@ -13,7 +13,7 @@
 // the count of cells whose formula ended in an error comes back with the
 // columns.
 #include "platform/drivers/builtin.h"
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/drivers/read_boundary.h"
 #include "platform/drivers/xls_reader.h"
 #include "platform/drivers/xls_writer.h"

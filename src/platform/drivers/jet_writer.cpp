@@ -43,7 +43,7 @@
 // few pages.
 #include "platform/drivers/jet_writer.h"
 
-#include "common/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/drivers/mdb_reader.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/error.h"

@@ -19,7 +19,7 @@
 // file is refused untouched.
 #pragma once
 
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/jet/types.h"
 
 #include <QByteArray>

@@ -38,7 +38,7 @@
 #include "platform/drivers/mdb_check.h"
 #include "platform/drivers/read_boundary.h"
 
-#include "common/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/jet/error.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 // it is such a database (see isJetFile); nothing here writes .mdb files.
 #pragma once
 
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/jet/types.h"
 #include "platform/jet/value.h"
 

@@ -30,7 +30,7 @@
 // round trip per row.
 #pragma once
 
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 
 #include <QString>
 #include <QStringList>

@@ -21,7 +21,7 @@
 // ends every line, the last included, with CR LF. It carries no byte-order mark.
 #include "platform/drivers/text_html.h"
 
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/files/checked_file.h"
 #include "platform/jet/error.h"
 

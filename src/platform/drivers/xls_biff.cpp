@@ -24,7 +24,7 @@
 // sheet into memory takes 16 bytes a cell.
 #include "platform/drivers/xls_biff.h"
 
-#include "common/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/drivers/read_boundary.h"
 #include "platform/drivers/xls_records.h"
 #include "platform/drivers/xls_serials.h"

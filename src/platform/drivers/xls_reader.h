@@ -5,7 +5,7 @@
 // refused with the reason.
 #pragma once
 
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/jet/types.h"
 #include "platform/jet/value.h"
 

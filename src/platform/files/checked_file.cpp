@@ -1,7 +1,5 @@
 #include "platform/files/checked_file.h"
 
-#include "platform/ui/ui.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,16 +206,6 @@ bool copyFile(const QString& source, const QString& dest, QString* error)
     if (!out.commit())
         return failed(out.error());
     return true;
-}
-
-bool saveFileOrSay(const QString& path, const QByteArray& data)
-{
-    QString error;
-    if (writeWholeFile(path, data, &error))
-        return true;
-    ui::msgBox(QStringLiteral("Unable to save ") + QDir::toNativeSeparators(path) + QStringLiteral(".\r\r") + error,
-               ui::vbCritical | ui::vbOKOnly);
-    return false;
 }
 
 } // namespace files

@@ -65,10 +65,6 @@ bool writeWholeFile(const QString& path, const QByteArray& data, QString* error 
 /// and the system's reason ("No space left on device").
 bool copyFile(const QString& source, const QString& dest, QString* error = nullptr);
 
-/// writeWholeFile(), and on failure the critical message box
-/// "Unable to save <path>." with the reason.
-bool saveFileOrSay(const QString& path, const QByteArray& data);
-
 /// The usual words for a file that could not be written:
 /// "Cannot write the file '<path>': <reason>."
 QString cannotWrite(const QString& path, const QString& reason);

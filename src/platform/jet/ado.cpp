@@ -2,7 +2,7 @@
 // real Jet files alike (both read through the drivers of external tables).
 #include "platform/jet/ado.h"
 
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/jet/error.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // nothing half done; bulk statements run as one SQLite statement each.
 #include "platform/jet/database.h"
 
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/engine_text.h"
 #include "platform/jet/error.h"

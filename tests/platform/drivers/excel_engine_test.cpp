@@ -1,5 +1,5 @@
 // Excel export and import through the engine's SQL, as the program runs them.
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/drivers/xls_writer.h"
 #include "platform/jet/database.h"
 #include "platform/jet/error.h"

@@ -3,7 +3,7 @@
 #include "platform/drivers/mdb_fixture.h"
 #include "platform/drivers/mdb_reader.h"
 
-#include "platform/drivers/external.h"
+#include "platform/jet/external.h"
 #include "platform/jet/database.h"
 #include "platform/jet/error.h"
 

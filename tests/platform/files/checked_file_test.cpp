@@ -1,6 +1,7 @@
 // Files are replaced whole or not at all: a write that fails on a full disk
 // leaves the old file as it was, no stray temporary file, and says why.
 #include "platform/files/checked_file.h"
+#include "platform/ui/save_file.h"
 #include "platform/ui/scripted.h"
 #include "platform/ui/settings.h"
 #include "support/write_limit.h"

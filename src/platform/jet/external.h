@@ -2,7 +2,9 @@
 // "[Excel 8.0;Database=F].[Sheet1$]", "[HTML Export;Database=F].[name]",
 // "[;database=F].[table]" or a bare "[F].[table]". A specifier is parsed once
 // and handed to the driver registered for its kind; each driver reads a table
-// as columns and rows, or writes one from columns and rows.
+// as columns and rows, or writes one from columns and rows. The engine knows
+// the drivers only through this interface and the registry below; the
+// drivers (platform/drivers) implement it and register themselves.
 #pragma once
 
 #include "platform/jet/types.h"

@@ -1,6 +1,6 @@
 // Codes 0 to 127 and 160 to 255 are the characters of the same number; codes
 // 128 to 159 are the 32 listed below.
-#include "common/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace codepage {
 namespace {
