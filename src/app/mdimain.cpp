@@ -19,10 +19,14 @@
 #include "cleaning/list_editors.h"
 #include "common/general.h"
 #include "email/domain_editors.h"
+#include "exchange/export.h"
+#include "exchange/import_procedure.h"
 #include "platform/ui/settings.h"
 #include "platform/ui/job.h"
 #include "platform/ui/ui.h"
+#include "workbench/filterlook.h"
 #include "workbench/frmdataform.h"
+#include "workbench/gridsplits.h"
 #include "workbench/spelling.h"
 
 #include <QApplication>
@@ -783,3 +787,43 @@ void MDIMain::mnuMRU_Click(int index)
     if (wasOpen)
         AddToMRU(path);
 }
+
+// ---- the grid procedures (workbench/filterlook.cpp) ----------------------------
+
+void MDIMain::Refresh_DataTbl() { workbench::refreshDataTbl(*this); }
+
+void MDIMain::FilterON() { workbench::filterOn(*this, QStringLiteral("Filter ON: ") + general::gstrFilter); }
+
+void MDIMain::FilterON2() { workbench::filteredLookKept(*this); }
+
+void MDIMain::FilterONDupes() { workbench::filterOn(*this, QStringLiteral("Filter ON: Duplications")); }
+
+void MDIMain::FilterONStatistics()
+{
+    workbench::filterOn(*this, QStringLiteral("Filter ON: ") + general::gstrStatFilterType + QStringLiteral(" = ")
+                                   + general::gstrStatFilterColumn);
+}
+
+void MDIMain::FilterOnValidEmail() { workbench::filterOn(*this, QStringLiteral("Filter ON: Valid Email")); }
+
+void MDIMain::FilterOnInvalidEmail() { workbench::filterOn(*this, QStringLiteral("Filter ON: Invalid Email")); }
+
+void MDIMain::FilterOnInvalidEmails() { workbench::filterOn(*this, QStringLiteral("Filter ON: All Invalid Emails")); }
+
+void MDIMain::FilterOFF() { workbench::filterOff(*this); }
+
+void MDIMain::refreshgrids() { workbench::refreshGrids(*this); }
+
+// ---- the workbench grid's Tools and Window commands ------------------------------
+
+void MDIMain::mnuspell_Click() { workbench::startSpellCheck(); }
+
+void MDIMain::mnuSpli_Click() { workbench::addSplit(); }
+
+void MDIMain::mnuRemoveSplit_Click() { workbench::removeSplit(); }
+
+// ---- export and import (exchange/) ---------------------------------------------
+
+bool MDIMain::ExportFile() { return exchange::exportFile(*this); }
+
+void MDIMain::Open_Source_File() { exchange::openSourceFile(*this); }

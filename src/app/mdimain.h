@@ -3,8 +3,11 @@
 //
 // The grid's public procedures (Refresh_DataTbl, the FilterON family,
 // FilterOFF, refreshgrids) are what every tool calls after it changes
-// gstrFilter or the list; they are implemented with the workbench's grid in
-// src/workbench/filterlook.cpp. enable/disable switch the data commands.
+// gstrFilter or the list; they run the workbench's grid procedures of
+// src/workbench/filterlook.cpp. Export and import run the procedures of
+// src/exchange/export.cpp and import_procedure.cpp on this window. Every
+// member is defined in src/app/mdimain.cpp. enable/disable switch the data
+// commands.
 //
 // Every menu item and toolbar button is a QAction reachable by its control
 // name through command(). The main window runs the commands it owns (File,
@@ -123,20 +126,9 @@ public:
     int mintMRUReopen = 0;
     QString mstrSourceExt;
 
-    // ---- export (src/exchange/export.cpp) --------------------------------
-    /// "].[" & the file name of path & "]": the sheet of an Excel destination.
-    static QString ExcelExport(const QString& path);
-    /// The folder of path & "].[" & its file name & "]": a text or web-page destination.
-    static QString ExportFileName(const QString& path);
     /// The file dialog that the import's "Select Source" and the export's
     /// "Select Destination" share; it keeps its filter index between them.
     ui::FileDialog commondialog1;
-
-private:
-    /// Asks before replacing path and copies the template of version (97 or
-    /// 2000) to copyTo. True on refusal ("Operation Cancelled." in reason) or
-    /// failure (already shown; reason empty).
-    bool CreateAccessExportDB(int version, const QString& path, const QString& copyTo, QString& reason);
 
 signals:
     /// The quit went through (or the screen was too small): end the program.

@@ -1,5 +1,6 @@
 // The export of the open list: File > Export, the Export buttons, the offer
-// before a new import and the workbench's closing all run MDIMain::ExportFile.
+// before a new import and the workbench's closing all run exportFile (through
+// MDIMain::ExportFile).
 // It asks about a filter, shows "Select Destination", remembers the kind in
 // Settings/export.txt, asks before replacing a file and runs one
 // SELECT ... INTO on the working database whose target names the destination.
@@ -404,11 +405,20 @@ void writeExport(int kind, const QString& path, const QString& workDb, const QSt
 
 } // namespace exchange
 
-QString MDIMain::ExcelExport(const QString& path) { return tablePart(path); }
+namespace exchange {
 
-QString MDIMain::ExportFileName(const QString& path) { return folderOf(path) + tablePart(path); }
+QString ExcelExport(const QString& path) { return tablePart(path); }
 
-bool MDIMain::CreateAccessExportDB(int version, const QString& path, const QString& copyTo, QString& reason)
+QString ExportFileName(const QString& path) { return folderOf(path) + tablePart(path); }
+
+} // namespace exchange
+
+namespace {
+
+/// Asks before replacing path and copies the template of version (97 or
+/// 2000) to copyTo. True on refusal ("Operation Cancelled." in reason) or
+/// failure (already shown; reason empty).
+bool CreateAccessExportDB(int version, const QString& path, const QString& copyTo, QString& reason)
 {
     reason.clear();
     if (general::FileExists(path)
@@ -432,7 +442,9 @@ bool MDIMain::CreateAccessExportDB(int version, const QString& path, const QStri
     return false;
 }
 
-bool MDIMain::ExportFile()
+} // namespace
+
+bool exchange::exportFile(MDIMain& main)
 {
     if (ui::jobRunning())
         return true;   // refused: the list is in use
@@ -444,7 +456,7 @@ bool MDIMain::ExportFile()
                           ui::vbOKCancel + ui::vbQuestion) != ui::vbOK)
             return failed(kCancelled);
 
-        ui::FileDialog& dialog = commondialog1;
+        ui::FileDialog& dialog = main.commondialog1;
         dialog.cancelError = true;
         dialog.flags = ui::FileHideReadOnly;
         dialog.title = QStringLiteral("Select Destination");
@@ -493,7 +505,7 @@ bool MDIMain::ExportFile()
         }
 
         {
-            const BusyScope busy(*this);
+            const BusyScope busy(main);
             // One job on the statement's own connection: the events run from
             // inside its steps, so the window repaints (the status text, the
             // hourglass) and what the user does meanwhile is dropped.

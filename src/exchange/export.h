@@ -1,11 +1,24 @@
-// Writing the open list to a destination file without any dialog: what the
-// main window's export runs once the user has chosen, and what the export
-// benchmark runs on its own.
+// The export of the open list: the procedure behind File > Export (its
+// questions and dialog, on the main window), and the writing of the list to
+// a destination file without any dialog, which the procedure runs once the
+// user has chosen and the export benchmark runs on its own.
 #pragma once
 
 #include <QString>
 
+class MDIMain;
+
 namespace exchange {
+
+/// The export procedure (File > Export, the Export buttons, the offer before
+/// a new import, the workbench's closing) on the main window's file dialog
+/// and status bar; true when the export failed, was refused or was cancelled.
+bool exportFile(MDIMain& main);
+
+/// "].[" & the file name of path & "]": the sheet of an Excel destination.
+QString ExcelExport(const QString& path);
+/// The folder of path & "].[" & its file name & "]": a text or web-page destination.
+QString ExportFileName(const QString& path);
 
 /// The destinations by the export dialog's filter index.
 enum ExportKind {

@@ -1,4 +1,6 @@
-// The import procedure: every list enters through MDIMain::Open_Source_File.
+// The import procedure: every list enters through openSourceFile (File >
+// Import File, the Import buttons and a recent file, through
+// MDIMain::Open_Source_File).
 // It offers to export the open list, closes it, asks for a source in the
 // Select Source dialog (a recent-file click skips both), remembers the kind in
 // "\settings\import.txt" and hands the file to the importer of its kind: the
@@ -9,8 +11,9 @@
 // On the dialog road the open list is closed before the dialog is shown, so a
 // cancelled dialog or a failure later leaves no list open: the user starts
 // again with Import.
-#include "app/mdimain.h"
+#include "exchange/import_procedure.h"
 
+#include "app/mdimain.h"
 #include "app/programfiles.h"
 #include "common/general.h"
 #include "exchange/act_module.h"
@@ -75,7 +78,7 @@ void closeOpenList(MDIMain& main)
 
 } // namespace
 
-void MDIMain::Open_Source_File()
+void exchange::openSourceFile(MDIMain& main)
 {
     using namespace general;
     if (ui::jobRunning())
@@ -86,7 +89,7 @@ void MDIMain::Open_Source_File()
         gstrWorkDBPath = programFolder() + QStringLiteral("/sysfls.sys");
         commondialog1.fileName.clear();
 
-        if (mintMRUReopen != 1) {
+        if (main.mintMRUReopen != 1) {
             if (gintFileOpen == 1) {
                 const int answer =
                     ui::msgBox(QStringLiteral("Would you like to export the current data before you open a new file?"),
@@ -94,11 +97,11 @@ void MDIMain::Open_Source_File()
                 if (answer == ui::vbCancel)
                     return;
                 // A failed or cancelled export keeps the open list as it is.
-                if (answer == ui::vbYes && ExportFile())
+                if (answer == ui::vbYes && main.ExportFile())
                     return;
-                closeOpenList(*this);
+                closeOpenList(main);
             }
-            disable();
+            main.disable();
 
             commondialog1.cancelError = true;
             commondialog1.flags = ui::FileHideReadOnly;
@@ -113,62 +116,62 @@ void MDIMain::Open_Source_File()
             commondialog1.showOpen();   // Cancel throws ui::Cancelled
 
             gstrFileName = commondialog1.fileName;
-            mstrSourceExt = gstrFileName.right(3);
+            main.mstrSourceExt = gstrFileName.right(3);
             gstrSourceFile = gstrFileName;
-            AddToMRU(gstrSourceFile);
+            main.AddToMRU(gstrSourceFile);
         }
 
-        const QString kind = exchange::importTypeForExtension(mstrSourceExt);
+        const QString kind = exchange::importTypeForExtension(main.mstrSourceExt);
         if (kind == QLatin1String("txt")) {
             gstrImportType = kind;
-            mintMRUReopen = 0;
-            setPanelText(1, QStringLiteral("Text file Selection"));
-            frmtxtWizard::showModal(this);
+            main.mintMRUReopen = 0;
+            main.setPanelText(1, QStringLiteral("Text file Selection"));
+            frmtxtWizard::showModal(&main);
             rememberImportType(kind);
         } else if (kind == QLatin1String("mdb")) {
-            gstrAccessFile = mintMRUReopen == 1 ? gstrMRUFile : commondialog1.fileName;
-            mintMRUReopen = 0;
+            gstrAccessFile = main.mintMRUReopen == 1 ? gstrMRUFile : commondialog1.fileName;
+            main.mintMRUReopen = 0;
             gstrImportType = kind;
-            ui::setPointer(this, ui::Pointer::Hourglass);
-            setPanelText(1, QStringLiteral("Please Wait....Gathering Access Table Names"));
+            ui::setPointer(&main, ui::Pointer::Hourglass);
+            main.setPanelText(1, QStringLiteral("Please Wait....Gathering Access Table Names"));
             const QStringList tables = exchange::tableChoices(exchange::accessTables(gstrAccessFile));
-            ui::setPointer(this, ui::Pointer::Arrow);
+            ui::setPointer(&main, ui::Pointer::Arrow);
             rememberImportType(kind);
             frmTablenames& chooser = frmTablenames::instance();
             chooser.setTables(tables);
             chooser.show();
             chooser.raise();
         } else if (kind == QLatin1String("xls")) {
-            mintMRUReopen = 0;
-            ui::setPointer(this, ui::Pointer::Hourglass);
+            main.mintMRUReopen = 0;
+            ui::setPointer(&main, ui::Pointer::Hourglass);
             gstrImportType = kind;
-            setPanelText(1, QStringLiteral("Please Wait....Gathering Excel Worksheet Names"));
+            main.setPanelText(1, QStringLiteral("Please Wait....Gathering Excel Worksheet Names"));
             if (commondialog1.fileName.isEmpty())
                 commondialog1.fileName = gstrFileName;
             gstrExcelFile = commondialog1.fileName;
             const QStringList sheets = exchange::sheetChoices(exchange::workbookCatalog(gstrExcelFile));
-            frmExcelTables chooser(this);
+            frmExcelTables chooser(&main);
             chooser.setSheets(sheets);   // builds the first sheet's preview
-            ui::setPointer(this, ui::Pointer::Arrow);
+            ui::setPointer(&main, ui::Pointer::Arrow);
             rememberImportType(kind);
             chooser.exec();
         } else if (kind == QLatin1String("dbf")) {
-            mintMRUReopen = 0;
-            ui::setPointer(this, ui::Pointer::Hourglass);
+            main.mintMRUReopen = 0;
+            ui::setPointer(&main, ui::Pointer::Hourglass);
             gstrImportType = kind;
-            setPanelText(1, QStringLiteral("Please Wait..."));
+            main.setPanelText(1, QStringLiteral("Please Wait..."));
             if (commondialog1.fileName.isEmpty())
                 commondialog1.fileName = gstrFileName;
             Act_Module1::ImportActDatabase(commondialog1.fileName);   // tells its own failures
             rememberImportType(kind);
         } else {
             // Any other kind of file ends the import without a word.
-            mintMRUReopen = 0;
+            main.mintMRUReopen = 0;
         }
     } catch (const ui::Cancelled&) {
-        mintMRUReopen = 0;
-        ui::setPointer(this, ui::Pointer::Arrow);
-        setPanelText(1, QString());
+        main.mintMRUReopen = 0;
+        ui::setPointer(&main, ui::Pointer::Arrow);
+        main.setPanelText(1, QString());
     } catch (const std::exception& e) {
         int number = jet::errGeneral;
         QString description = QString::fromUtf8(e.what());
@@ -179,8 +182,8 @@ void MDIMain::Open_Source_File()
         ui::msgBox(QStringLiteral("File Error. Unable to Open File ") + QStringLiteral("\r\r") + QString::number(number)
                        + QStringLiteral(" - ") + description,
                    ui::vbExclamation + ui::vbOKOnly);
-        mintMRUReopen = 0;
-        ui::setPointer(this, ui::Pointer::Arrow);
-        setPanelText(1, QString());
+        main.mintMRUReopen = 0;
+        ui::setPointer(&main, ui::Pointer::Arrow);
+        main.setPanelText(1, QString());
     }
 }

@@ -1,12 +1,14 @@
-// The main window's grid procedures: rebuilding the grid's record source from
-// the shared column list, filter and sort, and the filtered and unfiltered
-// look (status panel, the commands that search or filter, the grid colour,
-// the record count). Every tool that filters the grid sets gstrFilter, calls
+// The grid procedures that the main window's members run: rebuilding the
+// grid's record source from the shared column list, filter and sort, and the
+// filtered and unfiltered look (status panel, the commands that search or
+// filter, the grid colour, the record count). Every tool that filters the grid sets gstrFilter, calls
 // Refresh_DataTbl and then the FilterON procedure that names its filter.
 //
 // A record source the engine refuses changes nothing: the grid keeps the
 // recordset that worked, gstrFilter and gstrSortOrder go back to what it
 // shows, and the FilterON call that follows the refusal leaves the look alone.
+#include "workbench/filterlook.h"
+
 #include "app/mdimain.h"
 #include "common/general.h"
 #include "workbench/datacontrol.h"
@@ -69,6 +71,10 @@ void filteredLook(MDIMain& m, const QString* panelText)
     recount();
 }
 
+} // namespace
+
+namespace workbench {
+
 void filterOn(MDIMain& m, const QString& text)
 {
     if (takeRefusal(frmdataform::loaded()))
@@ -76,72 +82,56 @@ void filterOn(MDIMain& m, const QString& text)
     filteredLook(m, &text);
 }
 
-} // namespace
-
-void MDIMain::Refresh_DataTbl()
+void refreshDataTbl(MDIMain& m)
 {
     frmdataform* f = frmdataform::loaded();
     if (!f)
         return;
     if (f->refreshDataTable() && !general::gstrFilter.isEmpty()) {
-        FilterON2();
+        filteredLookKept(m);
         f->syncGridToRecordset();
     }
 }
 
-void MDIMain::FilterON() { filterOn(*this, QStringLiteral("Filter ON: ") + general::gstrFilter); }
-
-void MDIMain::FilterON2()
+void filteredLookKept(MDIMain& m)
 {
     if (takeRefusal(frmdataform::loaded()))
         return;
-    filteredLook(*this, nullptr);
+    filteredLook(m, nullptr);
 }
 
-void MDIMain::FilterONDupes() { filterOn(*this, QStringLiteral("Filter ON: Duplications")); }
-
-void MDIMain::FilterONStatistics()
+void filterOff(MDIMain& m)
 {
-    filterOn(*this, QStringLiteral("Filter ON: ") + general::gstrStatFilterType + QStringLiteral(" = ")
-                        + general::gstrStatFilterColumn);
-}
-
-void MDIMain::FilterOnValidEmail() { filterOn(*this, QStringLiteral("Filter ON: Valid Email")); }
-
-void MDIMain::FilterOnInvalidEmail() { filterOn(*this, QStringLiteral("Filter ON: Invalid Email")); }
-
-void MDIMain::FilterOnInvalidEmails() { filterOn(*this, QStringLiteral("Filter ON: All Invalid Emails")); }
-
-void MDIMain::FilterOFF()
-{
-    setPanelText(2, QStringLiteral("No Filter"));
-    setCommand(*this, "Toolbar1:21", false);
-    setCommand(*this, "mnufind", true);
-    setCommand(*this, "mnufilter", true);
-    setCommand(*this, "mnureplace", true);
-    setCommand(*this, "Toolbar1:11", true);
-    setCommand(*this, "Toolbar1:12", true);
-    setCommand(*this, "Toolbar1:15", true);
-    setCommand(*this, "Toolbar2:15", false);
-    setCommand(*this, "Toolbar2:12", true);
-    setCommand(*this, "Toolbar2:13", true);
-    setCommand(*this, "frmbitmaps.mnufind", true);
-    setCommand(*this, "frmbitmaps.mnureplace", true);
-    setCommand(*this, "frmbitmaps.mnuascending", true);
-    setCommand(*this, "frmbitmaps.mnudescending", true);
-    setCommand(*this, "frmbitmaps.mnufilter", true);
-    setCommand(*this, "frmbitmaps.mnurefresh", false);
+    m.setPanelText(2, QStringLiteral("No Filter"));
+    setCommand(m, "Toolbar1:21", false);
+    setCommand(m, "mnufind", true);
+    setCommand(m, "mnufilter", true);
+    setCommand(m, "mnureplace", true);
+    setCommand(m, "Toolbar1:11", true);
+    setCommand(m, "Toolbar1:12", true);
+    setCommand(m, "Toolbar1:15", true);
+    setCommand(m, "Toolbar2:15", false);
+    setCommand(m, "Toolbar2:12", true);
+    setCommand(m, "Toolbar2:13", true);
+    setCommand(m, "frmbitmaps.mnufind", true);
+    setCommand(m, "frmbitmaps.mnureplace", true);
+    setCommand(m, "frmbitmaps.mnuascending", true);
+    setCommand(m, "frmbitmaps.mnudescending", true);
+    setCommand(m, "frmbitmaps.mnufilter", true);
+    setCommand(m, "frmbitmaps.mnurefresh", false);
     frmdataform* f = frmdataform::loaded();
     if (f)
         f->setGridFiltered(false);
     general::gstrFilter.clear();
     recount();
-    setCommand(*this, "Toolbar2:8", true);
+    setCommand(m, "Toolbar2:8", true);
 }
 
-void MDIMain::refreshgrids()
+void refreshGrids(MDIMain& m)
 {
     if (frmdataform* f = frmdataform::loaded())
         f->showWholeList();
-    FilterOFF();
+    m.FilterOFF();
 }
+
+} // namespace workbench

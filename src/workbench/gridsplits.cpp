@@ -212,18 +212,18 @@ void installGridSplits(frmdataform& form)
         QObject::connect(a, &QAction::triggered, &form, [m] { m->mnuRemoveSplit_Click(); });
 }
 
-} // namespace workbench
-
-void MDIMain::mnuSpli_Click()
+void addSplit()
 {
     if (frmdataform* f = frmdataform::loaded())
-        if (workbench::GridSplits* s = workbench::GridSplits::of(*f))
+        if (GridSplits* s = GridSplits::of(*f))
             s->add();
 }
 
-void MDIMain::mnuRemoveSplit_Click()
+void removeSplit()
 {
     if (frmdataform* f = frmdataform::loaded())
-        if (workbench::GridSplits* s = workbench::GridSplits::of(*f))
+        if (GridSplits* s = GridSplits::of(*f))
             s->removeFirst();
 }
+
+} // namespace workbench

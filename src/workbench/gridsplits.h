@@ -56,4 +56,9 @@ private:
     QPointer<QTableView> current_;
 };
 
+/// Window > Add Split: a second view of the open workbench's grid beside the first.
+void addSplit();
+/// Window > Remove Splits: takes the split next to the first view away, if any.
+void removeSplit();
+
 } // namespace workbench

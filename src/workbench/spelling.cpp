@@ -166,7 +166,7 @@ void continueScan(Answer answer)
 
 // ---- the start ------------------------------------------------------------------------
 
-void MDIMain::mnuspell_Click()
+void workbench::startSpellCheck()
 {
     frmdataform* f = frmdataform::loaded();
     jet::Recordset* rs = f ? f->Data1->Recordset() : nullptr;

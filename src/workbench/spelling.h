@@ -1,6 +1,6 @@
 // The spell check of the grid's current column and the dictionary manager.
 //
-// The check (MDIMain::mnuspell_Click: Tools > Spelling..., F7, the large
+// The check (workbench::startSpellCheck, run by MDIMain::mnuspell_Click: Tools > Spelling..., F7, the large
 // toolbar's Spelling, the grid's pop-up) walks the current column from the
 // current record down and stops at the first cell whose whole value is not an
 // entry of the dictionary; the checker frmSpellChecker then shows the value
@@ -21,6 +21,11 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class frmdataform;
+
+namespace workbench {
+/// Tools > Spelling...: the spell check of the grid's current column.
+void startSpellCheck();
+} // namespace workbench
 
 class frmSpellChecker : public QDialog {
     Q_OBJECT

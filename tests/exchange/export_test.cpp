@@ -114,8 +114,8 @@ TEST(ExportPaths, SplitAtTheLastSlash)
         {"/a b/c\\d.xls", "/a b].[c\\d.xls]", "].[c\\d.xls]"},        // a backslash is a letter here
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MDIMain::ExportFileName(QString::fromLatin1(c.path)), QString::fromLatin1(c.fileName)) << c.path;
-        EXPECT_EQ(MDIMain::ExcelExport(QString::fromLatin1(c.path)), QString::fromLatin1(c.excel)) << c.path;
+        EXPECT_EQ(exchange::ExportFileName(QString::fromLatin1(c.path)), QString::fromLatin1(c.fileName)) << c.path;
+        EXPECT_EQ(exchange::ExcelExport(QString::fromLatin1(c.path)), QString::fromLatin1(c.excel)) << c.path;
     }
 }
 
