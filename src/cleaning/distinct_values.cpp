@@ -32,6 +32,7 @@
 
 #include "common/helpers.h"
 #include "platform/base/parallel.h"
+#include "platform/base/zeroed_block.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/error.h"
 #include "platform/jet/sqlfunctions.h"
@@ -41,9 +42,6 @@
 
 #include <sqlite3.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <bit>
@@ -203,64 +201,6 @@ std::uint64_t byteSwapped(std::uint64_t w)
         return __builtin_bswap64(w);
     return w;
 }
-
-// A zero-filled array for the groups' table. Every row lands at a random
-// place in it; on Linux a large one asks for huge pages, so that on a table of
-// a hundred megabytes a row costs one cache miss rather than a page-table walk
-// as well.
-template <class T>
-class ZeroArray {
-public:
-    explicit ZeroArray(std::size_t n) : n_(n), bytes_(n * sizeof(T))
-    {
-#if defined(__linux__)
-        if (bytes_ >= kHuge) {
-            bytes_ = (bytes_ + kHuge - 1) / kHuge * kHuge;
-            void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED) {
-                madvise(p, bytes_, MADV_HUGEPAGE);
-                p_ = static_cast<T*>(p);
-                mapped_ = true;
-                return;
-            }
-        }
-#endif
-        p_ = static_cast<T*>(std::calloc(n, sizeof(T)));
-        if (!p_)
-            throw std::bad_alloc();
-    }
-    ~ZeroArray()
-    {
-#if defined(__linux__)
-        if (mapped_) {
-            munmap(p_, bytes_);
-            return;
-        }
-#endif
-        std::free(p_);
-    }
-    ZeroArray(const ZeroArray&) = delete;
-    ZeroArray& operator=(const ZeroArray&) = delete;
-    void swap(ZeroArray& o) noexcept
-    {
-        std::swap(p_, o.p_);
-        std::swap(n_, o.n_);
-        std::swap(bytes_, o.bytes_);
-        std::swap(mapped_, o.mapped_);
-    }
-
-    std::size_t size() const { return n_; }
-    T& operator[](std::size_t i) { return p_[i]; }
-    const T* begin() const { return p_; }
-    const T* end() const { return p_ + n_; }
-
-private:
-    static constexpr std::size_t kHuge = std::size_t(2) << 20;
-    T* p_ = nullptr;
-    std::size_t n_ = 0;
-    std::size_t bytes_ = 0;
-    bool mapped_ = false;
-};
 
 // The groups of a text or memo column, read from the stored UTF-8.
 //
@@ -481,7 +421,7 @@ private:
 
     void grow()
     {
-        ZeroArray<Slot> old(slots_.size() * 2);
+        common::ZeroedArray<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
@@ -504,7 +444,7 @@ private:
 
     std::vector<char> arena_;
     std::vector<G> groups_;
-    ZeroArray<Slot> slots_;
+    common::ZeroedArray<Slot> slots_;
     std::unordered_map<QString, std::size_t, FoldHash, FoldEqual> others_;
     Batch batches_[2];
     std::size_t filling_ = 0;   // the batch rows go to; the other waits to be counted

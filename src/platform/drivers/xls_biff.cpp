@@ -30,7 +30,6 @@
 #include "platform/drivers/xls_serials.h"
 
 #include <iconv.h>
-#include <sys/mman.h>
 
 #include <QHash>
 
@@ -133,33 +132,13 @@ bool builtinDate(unsigned index)
 // Large buffers are mapped in huge pages where the system gives them: the
 // shared texts of a big sheet take megabytes, written once, and a fault per
 // small page costs more than the writing.
-void XlsCharsFree::operator()(char16_t* p) const
-{
-    if (bytes)
-        ::munmap(p, bytes);
-    else
-        delete[] p;
-}
-
 void XlsChars::regrow(std::size_t n)
 {
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    std::unique_ptr<char16_t[], XlsCharsFree> b;
-    const std::size_t bytes = (n * sizeof(char16_t) + kHuge - 1) / kHuge * kHuge;
-    if (n * sizeof(char16_t) >= 2 * kHuge) {
-        void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m != MAP_FAILED) {
-            ::madvise(m, bytes, MADV_HUGEPAGE);
-            b = std::unique_ptr<char16_t[], XlsCharsFree>(static_cast<char16_t*>(m), XlsCharsFree{bytes});
-            n = bytes / sizeof(char16_t);
-        }
-    }
-    if (!b)
-        b = std::unique_ptr<char16_t[], XlsCharsFree>(new char16_t[n], XlsCharsFree{});
+    common::ZeroedBlock b(n * sizeof(char16_t), 2 * common::ZeroedBlock::kHugePage);
     if (size_)
-        std::copy_n(buf_.get(), size_, b.get());
+        std::copy_n(chars(), size_, reinterpret_cast<char16_t*>(b.get()));
     buf_ = std::move(b);
-    cap_ = n;
+    cap_ = buf_.size() / sizeof(char16_t);
 }
 
 bool xlsIsDateFormat(const QString& code)

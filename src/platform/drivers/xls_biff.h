@@ -5,6 +5,8 @@
 // not hold what it claims ends the reading with the reason.
 #pragma once
 
+#include "platform/base/zeroed_block.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -37,18 +39,12 @@ struct XlsCell {
     double number = 0;
 };
 
-/// Frees what XlsChars holds: a mapping of `bytes`, or the heap's (0).
-struct XlsCharsFree {
-    std::size_t bytes = 0;
-    void operator()(char16_t* p) const;
-};
-
 /// Characters end to end; the room it grows by is not cleared first.
 class XlsChars {
 public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const char16_t* data() const { return buf_.get(); }
+    const char16_t* data() const { return chars(); }
     void clear() { size_ = 0; }
     void reserve(std::size_t n)
     {
@@ -60,7 +56,7 @@ public:
     {
         if (size_ + n > cap_)
             regrow(std::max(cap_ * 2, size_ + n));
-        return buf_.get() + size_;
+        return chars() + size_;
     }
     void grew(std::size_t n) { size_ += n; }
     void append(const char16_t* p, std::size_t n)
@@ -73,7 +69,8 @@ public:
 
 private:
     void regrow(std::size_t n);
-    std::unique_ptr<char16_t[], XlsCharsFree> buf_;
+    char16_t* chars() const { return reinterpret_cast<char16_t*>(buf_.get()); }
+    common::ZeroedBlock buf_;
     std::size_t size_ = 0, cap_ = 0;
 };
 

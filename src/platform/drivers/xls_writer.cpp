@@ -35,6 +35,7 @@
 // text cell, the rest is copying. A workbook stream past 2 GB is refused.
 #include "platform/drivers/xls_writer.h"
 
+#include "platform/base/zeroed_block.h"
 #include "platform/files/checked_file.h"
 #include "platform/jet/value.h"
 
@@ -49,8 +50,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace drivers {
 namespace {
@@ -337,70 +336,6 @@ std::uint32_t hashOf(const QString& s)
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// Memory for the string table, zero-filled. A large piece is mapped in huge
-// pages where the system gives them: the table's pieces are written once, at
-// random places, and a fault per small page costs more than the writing.
-class Zeroed {
-public:
-    Zeroed() = default;
-    explicit Zeroed(std::size_t bytes) : bytes_(bytes)
-    {
-        if (bytes >= kHuge) {
-            // Mapped with a huge page's room to spare, then cut to whole huge
-            // pages on a huge page's boundary.
-            bytes_ = (bytes + kHuge - 1) / kHuge * kHuge;
-            void* m = ::mmap(nullptr, bytes_ + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (m != MAP_FAILED) {
-                const auto at = reinterpret_cast<std::uintptr_t>(m);
-                const std::uintptr_t aligned = (at + kHuge - 1) / kHuge * kHuge;
-                if (aligned > at)
-                    ::munmap(m, aligned - at);
-                if (aligned + bytes_ < at + bytes_ + kHuge)
-                    ::munmap(reinterpret_cast<void*>(aligned + bytes_), at + kHuge - aligned);
-                p_ = reinterpret_cast<char*>(aligned);
-                ::madvise(p_, bytes_, MADV_HUGEPAGE);
-                mapped_ = true;
-                return;
-            }
-        }
-        p_ = static_cast<char*>(std::calloc(bytes, 1));
-        if (!p_)
-            throw std::bad_alloc();
-    }
-    ~Zeroed() { release(); }
-    Zeroed(Zeroed&& o) noexcept : p_(std::exchange(o.p_, nullptr)), bytes_(o.bytes_), mapped_(o.mapped_) {}
-    Zeroed& operator=(Zeroed&& o) noexcept
-    {
-        if (this != &o) {
-            release();
-            p_ = std::exchange(o.p_, nullptr);
-            bytes_ = o.bytes_;
-            mapped_ = o.mapped_;
-        }
-        return *this;
-    }
-
-    char* get() const { return p_; }
-
-private:
-    static constexpr std::size_t kHuge = std::size_t(2) << 20;
-
-    void release()
-    {
-        if (!p_)
-            return;
-        if (mapped_)
-            ::munmap(p_, bytes_);
-        else
-            std::free(p_);
-        p_ = nullptr;
-    }
-
-    char* p_ = nullptr;
-    std::size_t bytes_ = 0;
-    bool mapped_ = false;
-};
-
 // The shared string table: distinct strings in first-use order, each kept
 // once as the table writes it (length, flags byte, 8-bit or UTF-16
 // characters) after its index, in blocks of 1 MB, found again through an
@@ -582,7 +517,7 @@ private:
     void grow()
     {
         const std::size_t count = std::max<std::size_t>(1024, slotCount_ * 2);
-        Zeroed bigger(count * sizeof(Slot));
+        common::ZeroedBlock bigger(count * sizeof(Slot));
         auto* to = reinterpret_cast<Slot*>(bigger.get());
         const std::size_t mask = count - 1;
         for (std::size_t k = 0; k < slotCount_; ++k) {
@@ -612,9 +547,9 @@ private:
     static constexpr unsigned kBlockBits = 21;
     static constexpr std::size_t kBlock = std::size_t(1) << kBlockBits;
 
-    std::vector<Zeroed> blocks_;
+    std::vector<common::ZeroedBlock> blocks_;
     std::vector<std::size_t> used_; ///< the bytes used of each block
-    Zeroed slots_;
+    common::ZeroedBlock slots_;
     std::size_t slotCount_ = 0;
     std::uint64_t bytes_ = 0;
     std::uint32_t count_ = 0;
