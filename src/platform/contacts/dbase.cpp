@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <cstring>
 
@@ -23,16 +24,6 @@ constexpr int kMemoBlock = 512;
 constexpr char kLive = ' ';
 constexpr char kDeleted = '*';
 
-quint32 le32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
-}
-quint16 le16(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return quint16(u[0] | u[1] << 8);
-}
 void put32(char* p, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -153,9 +144,9 @@ DbfTable DbfTable::read(const QString& path)
     if (file.size() < kHeaderSize + 1)
         throw damaged("too short");
     const char* h = file.constData();
-    const quint32 count = le32(h + 4);
-    const int headerLength = le16(h + 8);
-    const int recordLength = le16(h + 10);
+    const quint32 count = qFromLittleEndian<quint32>(h + 4);
+    const int headerLength = qFromLittleEndian<quint16>(h + 8);
+    const int recordLength = qFromLittleEndian<quint16>(h + 10);
     if (headerLength < kHeaderSize + 1 || headerLength > file.size() || (headerLength - kHeaderSize - 1) % kDescriptorSize != 0)
         throw damaged("header length");
 

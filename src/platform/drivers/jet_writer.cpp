@@ -51,6 +51,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -136,11 +137,8 @@ void add32(std::string& s, std::uint32_t v)
     add16(s, v & 0xffff);
     add16(s, v >> 16);
 }
-std::uint32_t get16(const char* p)
-{
-    return std::uint32_t(std::uint8_t(p[0])) | std::uint32_t(std::uint8_t(p[1])) << 8;
-}
-std::uint32_t get32(const char* p) { return get16(p) | get16(p + 2) << 16; }
+std::uint32_t get16(const char* p) { return qFromLittleEndian<quint16>(p); }
+std::uint32_t get32(const char* p) { return qFromLittleEndian<quint32>(p); }
 
 std::uint32_t dataPointer(std::uint32_t page, int row) { return page << 8 | std::uint32_t(row); }
 

@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QThread>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -343,8 +344,7 @@ public:
             buf_.remove(0, consumed_);
             consumed_ = 0;
             if (buf_.size() >= 5) {
-                const quint32 len = quint32(quint8(buf_[1])) | quint32(quint8(buf_[2])) << 8
-                                    | quint32(quint8(buf_[3])) << 16 | quint32(quint8(buf_[4])) << 24;
+                const quint32 len = qFromLittleEndian<quint32>(buf_.constData() + 1);
                 if (qsizetype(len) <= buf_.size() - 5) {
                     const char tag = buf_[0];
                     bodyAt_ = 5;
@@ -363,8 +363,7 @@ public:
     quint8 u8() { return quint8(*take(1)); }
     quint32 u32()
     {
-        const auto* p = reinterpret_cast<const unsigned char*>(take(4));
-        return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+        return qFromLittleEndian<quint32>(take(4));
     }
     quint64 u64()
     {

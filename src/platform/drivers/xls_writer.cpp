@@ -39,6 +39,8 @@
 #include "platform/files/checked_file.h"
 #include "platform/jet/value.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -308,12 +310,9 @@ void putF64(char* p, double d)
     put32(p + 4, static_cast<std::uint32_t>(bits >> 32));
 }
 
-std::uint16_t get16(const char* p)
-{
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
-}
+std::uint16_t get16(const char* p) { return qFromLittleEndian<quint16>(p); }
 
-std::uint32_t get32(const char* p) { return get16(p) | std::uint32_t(get16(p + 2)) << 16; }
+std::uint32_t get32(const char* p) { return qFromLittleEndian<quint32>(p); }
 
 /// A hash of a string's UTF-16 code units: eight bytes at a time,
 /// multiplied and folded.
