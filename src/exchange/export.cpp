@@ -25,6 +25,7 @@
 #include "app/mdimain.h"
 #include "app/programfiles.h"
 #include "common/general.h"
+#include "common/list_query.h"
 #include "exchange/act_module.h"
 #include "platform/files/checked_file.h"
 #include "platform/jet/database.h"
@@ -160,10 +161,7 @@ QString specifier(int kind, const QString& path)
 
 QString exportStatement(const QString& fieldList, const QString& destination, const QString& filter)
 {
-    if (filter.isEmpty())
-        return QStringLiteral("SELECT ") + fieldList + QStringLiteral(" INTO ") + destination + QStringLiteral(" FROM tblData ");
-    return QStringLiteral("SELECT ") + fieldList + QStringLiteral(" INTO ") + destination + QStringLiteral(" FROM tblData WHERE ")
-        + filter + QLatin1Char(';');
+    return general::listQuery(fieldList, filter, QString(), destination);
 }
 
 bool isExcel(int kind)
@@ -176,8 +174,7 @@ bool isAccess(int kind) { return kind == exchange::ExportAccess97 || kind == exc
 qint64 countRows(const QString& workDb, const QString& filter)
 {
     jet::Database db = jet::Database::open(workDb);
-    const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter;
-    auto rs = db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM tblData") + where, jet::dbOpenSnapshot);
+    auto rs = db.openRecordset(general::listQuery(QStringLiteral("COUNT(*)"), filter), jet::dbOpenSnapshot);
     return rs->value(0).toLong();
 }
 

@@ -9,6 +9,7 @@
 #include "workbench/opening.h"
 
 #include "common/general.h"
+#include "common/list_query.h"
 #include "exchange/act_module.h"
 #include "platform/files/checked_file.h"
 #include "platform/jet/connection.h"
@@ -151,15 +152,13 @@ QString buildFieldList(const std::vector<Column>& columns)
 
 QString recordSource(const QString& fieldList, const QString& filter, const QString& sort)
 {
-    QString s = QStringLiteral("SELECT ") + fieldList + QStringLiteral(" ") + QStringLiteral("FROM tblData ");
-    if (!filter.isEmpty())
-        s += QStringLiteral("WHERE ") + filter + QStringLiteral(" ");
-    if (!sort.isEmpty())
-        s += QStringLiteral("ORDER BY ") + sort;
-    return s;
+    return general::listQuery(fieldList, filter, sort);
 }
 
-QString wholeListSource(const QString& fieldList) { return QStringLiteral("SELECT ") + fieldList + QStringLiteral(" FROM tblData"); }
+QString wholeListSource(const QString& fieldList)
+{
+    return general::listQuery(fieldList, QString()).trimmed();   // without the builder's closing space
+}
 
 QString sortOrder(const QString& column, bool ascending)
 {
