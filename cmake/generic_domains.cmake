@@ -2,12 +2,16 @@
 # from the public suffix list: every single-label name of its ICANN section
 # that is no two-letter country code, in ASCII (the addresses are checked in
 # ASCII), one double-quoted name per line. The long-standing domains come
-# first, in the order the e-mail suggestions try them. The list holds at most
-# 1000 names; when there are more, brand domains are left out, as many as it
-# takes and from the end of the list: a brand domain is one whose registry
-# operator, as the list names it, is a company of the same name, and not a
-# registry or domain business, a public body (a city, a state, a university,
-# an institute) or one of the few such registries that sell names to anyone.
+# first, in the order the e-mail suggestions try them.
+#
+# Brand domains are left out, every one: the list holds at most 1000 names
+# and the user's own entries need room in it. A brand domain is one whose
+# registry operator, as the list names it, is a company of the same name, and
+# not a registry or domain business, a public body (a city, a state, a
+# university, an institute) or one of the few such registries that sell names
+# to anyone; every other domain of that company's is a brand domain too (its
+# products' names). At least `room` places stay free; should a later list
+# still hold more names, the last ones are left out and the build says so.
 #
 #   cmake -DPSL=public_suffix_list.dat -DOUT=gTLDs.txt -P generic_domains.cmake
 
@@ -18,6 +22,7 @@ if(NOT EXISTS "${PSL}")
 endif()
 
 set(limit 1000)
+set(room 100)
 # Registries whose operator bears the domain's name but that sell to anyone.
 set(open bayern cam desi kosher)
 set(first com net org edu gov mil int info biz name pro aero coop museum mobi asia tel travel jobs cat arpa)
@@ -30,7 +35,7 @@ string(REPLACE "\n" ";" lines "${text}")
 
 set(inside FALSE)
 set(names "")
-set(brands "")
+set(brandOperators "")
 set(commentName "")
 set(commentText "")
 foreach(line IN LISTS lines)
@@ -60,39 +65,40 @@ foreach(line IN LISTS lines)
     continue()   # a special-use name, not a domain mail is delivered to
   endif()
   list(APPEND names "${name}")
+  if(NOT commentName STREQUAL name)
+    continue()
+  endif()
   # "2015-06-25 Abbott Laboratories, Inc.": the operator's first word is the name.
-  if(commentName STREQUAL name AND commentText MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] ([A-Za-z0-9]+)[ ,.]")
+  string(REGEX REPLACE "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] " "" operatorName "${commentText}")
+  string(MAKE_C_IDENTIFIER "${operatorName}" operatorKey)
+  list(APPEND operated_${operatorKey} "${name}")
+  if(commentText MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] ([A-Za-z0-9]+)[ ,.]")
     string(TOLOWER "${CMAKE_MATCH_1}" word)
     string(TOLOWER "${commentText}" operator)
     if(word STREQUAL name
        AND NOT operator MATCHES "domain|\\.com|registr|partners|holdings|top level| nic | dot"
        AND NOT operator MATCHES "government|municipal|confederation|university|institute|politie"
        AND NOT name IN_LIST open)
-      list(APPEND brands "${name}")
+      list(APPEND brandOperators "${operatorKey}")
     endif()
   endif()
 endforeach()
 
-list(REMOVE_DUPLICATES names)
-list(REMOVE_ITEM names ${first})
-list(LENGTH first firstCount)
-list(LENGTH names count)
-math(EXPR excess "${firstCount} + ${count} - ${limit}")
-list(REVERSE brands)
-foreach(brand IN LISTS brands)
-  if(excess LESS_EQUAL 0)
-    break()
-  endif()
-  list(FIND names "${brand}" at)
-  if(at GREATER_EQUAL 0)
-    list(REMOVE_AT names ${at})
-    math(EXPR excess "${excess} - 1")
-  endif()
+# The brands: every domain of an operator that is a brand's company.
+set(brands "")
+list(REMOVE_DUPLICATES brandOperators)
+foreach(operatorKey IN LISTS brandOperators)
+  list(APPEND brands ${operated_${operatorKey}})
 endforeach()
+
+list(REMOVE_DUPLICATES names)
+list(REMOVE_ITEM names ${first} ${brands})
 set(ordered ${first} ${names})
 list(LENGTH ordered count)
-if(count GREATER limit)
-  list(SUBLIST ordered 0 ${limit} ordered)
+math(EXPR most "${limit} - ${room}")
+if(count GREATER most)
+  message(WARNING "${count} generic domains: the last ones are left out to keep ${room} places free")
+  list(SUBLIST ordered 0 ${most} ordered)
 endif()
 
 set(out "")

@@ -3,6 +3,7 @@
 #include "app/contextids.h"
 
 #include "common/general.h"
+#include "platform/ui/helpkey.h"
 #include "platform/ui/ui.h"
 
 namespace ContextIDs {
@@ -29,6 +30,7 @@ void InitHelp(QWidget* owner)
 {
     ghWndHelp = owner;
     setHelpFile(QString::fromLatin1(kTutorialHelp));
+    ui::installHelpKey();
 }
 
 void ShowHelpContext(qint64 contextId) { ui::winHelp(ui::applicationHelpFile(), ui::HelpContext, contextId); }

@@ -24,7 +24,8 @@ inline constexpr const char* kReferenceHelp = "LumacorProHelp.HLP";
 int helpIdForTab(int tabIndex);
 inline constexpr int kNoListHelpId = 860;
 
-/// Stores the owner and makes the tutorial the application help file.
+/// Stores the owner, makes the tutorial the application help file and makes
+/// F1 show the help of the window in use (ui::setHelpKey).
 void InitHelp(QWidget* owner);
 /// Makes program folder + "/" + name the application help file (the
 /// separator is not doubled when the folder already ends in one).

@@ -42,6 +42,9 @@ int main(int argc, char** argv)
             ui::bringToFront(main);
     });
 
+    // No window of the program is narrower than its title needs.
+    ui::keepWindowTitlesWhole();
+
     // The program ends when the main window says so, not when its last
     // window closes (the splash closes before the main window shows).
     QApplication::setQuitOnLastWindowClosed(false);

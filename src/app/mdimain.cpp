@@ -23,6 +23,7 @@
 #include "exchange/import_procedure.h"
 #include "platform/ui/settings.h"
 #include "platform/ui/job.h"
+#include "platform/ui/helpkey.h"
 #include "platform/ui/ui.h"
 #include "workbench/filterlook.h"
 #include "workbench/frmdataform.h"
@@ -159,6 +160,10 @@ MDIMain::MDIMain(QWidget* parent) : QMainWindow(parent)
     buildMenus();
     buildToolbars();
     buildStatusBar();
+    // F1 anywhere in the main window, the workbench and the windows they
+    // open without a topic of their own: the topic of the tab shown, as the
+    // toolbars' Help button.
+    ui::setHelpKey(this, [this] { showToolbarHelp(); });
     qApp->installEventFilter(this);
 }
 

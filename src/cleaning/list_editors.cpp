@@ -1,15 +1,15 @@
-// The prefix and exception list editors.
+// The settings list editors: the one window every typed list uses, and the
+// text lists of Proper Case conversion.
 //
-// The list control is the only working copy while the window is open; the
-// file and the array change when it closes, by the Close button, the close
-// box or Escape (there is no cancel). The file holds one double-quoted entry
-// per line, the form the workbench reads when it opens, so both always see
-// the same list. The list keeps the order the entries were added in: the
-// first matching prefix wins, so that order matters.
+// The file holds one double-quoted entry per line, the form the workbench
+// reads when it opens, so both always see the same list. The list keeps the
+// order the entries were added in: the first matching prefix wins, so that
+// order matters.
 //
 // Entries are never empty (an empty entry would silently end the prefix
 // list), never hold a double quote (a quoted line cannot carry one) and
-// number at most 1000, the size of the arrays.
+// number at most kListSize, the size of the arrays. Each refusal of a typed
+// text is said and leaves the text in its box.
 #include "cleaning/list_editors.h"
 
 #include "app/listeditors.h"
@@ -18,196 +18,276 @@
 #include "platform/ui/ui.h"
 #include "workbench/opening.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <array>
-
 namespace cleaning {
-namespace {
 
-constexpr int kListSize = 1000;
-constexpr int kWideColumn = 275;    // while no scroll bar is needed
-constexpr int kNarrowColumn = 225;  // from this many items on, the bar takes room
-constexpr int kItemsBeforeBar = 23;
+// ---- the editor window ------------------------------------------------------------
 
-struct EditorKind {
-    const char* formName;
-    const char* caption;    // window caption and column header
-    const char* listName;
-    QString (*file)();
-    std::array<QString, 1001>* array;
-};
-
-class ListEditor : public QDialog {
-public:
-    ListEditor(const EditorKind& kind, QWidget* parent);
-    ~ListEditor() override { save(); }
-
-    void done(int r) override
-    {
-        save();
-        QDialog::done(r);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void load();
-    void save();
-    void add();
-    void removeSelected();
-    void applyWidthRule();
-
-    EditorKind kind_;
-    QTreeWidget* list_ = nullptr;
-    QLineEdit* txtNew_ = nullptr;
-    bool saved_ = false;
-};
-
-ListEditor::ListEditor(const EditorKind& kind, QWidget* parent) : QDialog(parent), kind_(kind)
+ListEditor::ListEditor(const ListEditorLook& look, QWidget* parent) : QDialog(parent), look_(look)
 {
-    setObjectName(QString::fromLatin1(kind.formName));
-    setWindowTitle(QString::fromLatin1(kind.caption));
+    setObjectName(look.formName);
+    setWindowTitle(look.caption);
 
     list_ = new QTreeWidget(this);
-    list_->setObjectName(QString::fromLatin1(kind.listName));
+    list_->setObjectName(look.listName);
     list_->setRootIsDecorated(false);
-    list_->setColumnCount(1);
-    list_->setHeaderLabels({QString::fromLatin1(kind.caption)});
-    list_->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    list_->setColumnCount(int(look.headers.size()));
+    list_->setHeaderLabels(look.headers);
+    for (int c = 0; c < look.headers.size(); ++c)
+        list_->headerItem()->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
     list_->header()->setStretchLastSection(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setSortingEnabled(false);   // stored order: it is the saved order
     list_->installEventFilter(this);
-
-    auto* label = new QLabel(QStringLiteral("Add New"), this);
-    txtNew_ = new QLineEdit(this);
-    txtNew_->setObjectName(QStringLiteral("txtNew"));
-    txtNew_->installEventFilter(this);
-    label->setBuddy(txtNew_);
-
-    auto* cmdClose = new QPushButton(QStringLiteral("&Close"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    // Enter belongs to the box: it must add, never close the window.
-    cmdClose->setAutoDefault(false);
-    connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* v = new QVBoxLayout(this);
     v->addWidget(list_, 1);
-    v->addWidget(label);
-    v->addWidget(txtNew_);
-    v->addWidget(cmdClose, 0, Qt::AlignRight);
+    auto* addNew = new QLabel(QStringLiteral("Add New"), this);
+    v->addWidget(addNew);
+    auto* g = new QGridLayout;
+    for (int c = 0; c < look.boxNames.size(); ++c) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(look.boxNames[c]);
+        box->installEventFilter(this);
+        boxes_ << box;
+        if (c < look.boxLabels.size())
+            g->addWidget(new QLabel(look.boxLabels[c], this), 0, c);
+        g->addWidget(box, 1, c);
+    }
+    g->setColumnStretch(int(look.boxNames.size()) - 1, 1);
+    v->addLayout(g);
+    addNew->setBuddy(boxes_.value(0));
 
-    load();
-}
+    cmdClose_ = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose_->setObjectName(QStringLiteral("cmdClose"));
+    // Enter belongs to the boxes: it must add, never close the window.
+    cmdClose_->setAutoDefault(false);
+    connect(cmdClose_, &QPushButton::clicked, this, &QDialog::accept);
+    v->addWidget(cmdClose_, 0, Qt::AlignRight);
 
-void ListEditor::load()
-{
-    auto& array = *kind_.array;
-    // The file, when there is one, replaces the array; without one the list
-    // shows what the array holds.
-    workbench::loadList(kind_.file(), array);
-    list_->clear();
-    for (int i = 1; i <= kListSize; ++i)
-        if (!array[size_t(i)].isEmpty())
-            list_->addTopLevelItem(new QTreeWidgetItem(list_, {array[size_t(i)]}));
+    // Wide enough for the columns with a scroll bar beside them, and for the
+    // caption in the title bar.
+    const int columns = (look.headers.size() > 1 ? look.firstColumn : 0) + look.wideColumn;
+    const int frame = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * list_->frameWidth() + 24;
+    resize(std::max(columns + frame, ui::titleBarWidth(look.caption)), 460);
+    setMinimumWidth(ui::titleBarWidth(look.caption));
     applyWidthRule();
 }
 
-void ListEditor::save()
+QList<QStringList> ListEditor::rows() const
+{
+    QList<QStringList> out;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list_->topLevelItem(i);
+        QStringList row;
+        for (int c = 0; c < list_->columnCount(); ++c)
+            row << item->text(c);
+        out << row;
+    }
+    return out;
+}
+
+int ListEditor::lastColumnWidth() const { return list_->columnWidth(list_->columnCount() - 1); }
+
+void ListEditor::fill(const QList<QStringList>& rows)
+{
+    list_->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const QStringList& row : rows)
+        items << new QTreeWidgetItem(row);
+    list_->addTopLevelItems(items);
+    applyWidthRule();
+}
+
+bool ListEditor::holds(int column, const QString& text, Qt::CaseSensitivity cs) const
+{
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        if (list_->topLevelItem(i)->text(column).compare(text, cs) == 0)
+            return true;
+    return false;
+}
+
+bool ListEditor::roomForOne() const
+{
+    if (list_->topLevelItemCount() < kListSize)
+        return true;
+    ui::msgBox(kListFullMessage, ui::vbExclamation | ui::vbOKOnly);
+    return false;
+}
+
+void ListEditor::append(const QStringList& row) { list_->addTopLevelItem(new QTreeWidgetItem(row)); }
+
+void ListEditor::applyWidthRule()
+{
+    const int last = list_->columnCount() - 1;
+    if (last > 0)
+        list_->setColumnWidth(0, look_.firstColumn);
+    list_->setColumnWidth(last, list_->topLevelItemCount() < look_.itemsBeforeBar ? look_.wideColumn
+                                                                                  : look_.narrowColumn);
+}
+
+void ListEditor::listKey(int keyCode)
+{
+    if (keyCode == kDeleteKey) {
+        // Walked by position: a removed item's place is looked at again.
+        for (int i = 0; i < list_->topLevelItemCount();) {
+            if (list_->topLevelItem(i)->isSelected())
+                delete list_->takeTopLevelItem(i);
+            else
+                ++i;
+        }
+    }
+    applyWidthRule();
+}
+
+void ListEditor::done(int result)
+{
+    saveOnce();
+    QDialog::done(result);
+}
+
+void ListEditor::saveOnce()
 {
     if (saved_)
         return;
     saved_ = true;
-    auto& array = *kind_.array;
-    QByteArray text;
-    int n = 0;
-    for (int i = 0; i < list_->topLevelItemCount() && n < kListSize; ++i) {
-        const QString entry = list_->topLevelItem(i)->text(0);
-        array[size_t(++n)] = entry;
-        text += '"' + entry.toUtf8() + "\"\r\n";
-    }
-    for (int i = n + 1; i <= kListSize; ++i)
-        array[size_t(i)].clear();
-
-    const QString path = kind_.file();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    files::saveFileOrSay(path, text);
-}
-
-void ListEditor::add()
-{
-    const QString text = txtNew_->text();
-    if (text.isEmpty())
-        return;
-    if (text.contains(QLatin1Char('"')) || list_->topLevelItemCount() >= kListSize)
-        return;   // left in the box: the list cannot take it
-    bool found = false;
-    for (int i = 0; i < list_->topLevelItemCount() && !found; ++i)
-        found = list_->topLevelItem(i)->text(0) == text;
-    if (!found)
-        list_->addTopLevelItem(new QTreeWidgetItem(list_, {text}));
-    txtNew_->clear();
-}
-
-void ListEditor::removeSelected()
-{
-    for (int i = 0; i < list_->topLevelItemCount();) {
-        if (list_->topLevelItem(i)->isSelected())
-            delete list_->takeTopLevelItem(i);
-        else
-            ++i;
-    }
-}
-
-void ListEditor::applyWidthRule()
-{
-    list_->setColumnWidth(0, list_->topLevelItemCount() < kItemsBeforeBar ? kWideColumn : kNarrowColumn);
+    save(rows());
 }
 
 bool ListEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || (watched != txtNew_ && watched != list_))
-        return QDialog::eventFilter(watched, event);
-    // Only these two keys change the number of items, so only they can
-    // change the column's width.
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (watched == txtNew_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        add();
-        applyWidthRule();
-        return true;
-    }
-    if (watched == list_ && key == Qt::Key_Delete) {
-        removeSelected();
-        applyWidthRule();
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int code = key == Qt::Key_Return || key == Qt::Key_Enter ? kEnterKey
+                         : key == Qt::Key_Delete                      ? kDeleteKey
+                         : key > 0 && key < 0x01000000                ? key
+                                                                      : 1;
+        if (watched == list_) {
+            listKey(code);
+            if (code == kDeleteKey)
+                return true;
+        } else if (auto* box = qobject_cast<QLineEdit*>(watched); box && boxes_.contains(box)) {
+            boxKey(code);
+            if (code == kEnterKey)
+                return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-const EditorKind kPrefixes{"frmPrefixes", "Prefixes", "lstPrefixes", &prefixesFile, &general::gstrPrefixes};
-const EditorKind kExceptions{"frmExceptions", "Exceptions", "lstExceptions", &exceptionsFile,
-                             &general::gstrExceptions};
+// ---- text lists ---------------------------------------------------------------------
+
+namespace {
+
+class TextListEditor final : public ListEditor {
+public:
+    TextListEditor(const TextListKind& kind, QWidget* parent) : ListEditor(kind.look, parent), kind_(kind)
+    {
+        auto& array = *kind_.array;
+        // The file, when there is one, replaces the array; without one the
+        // list shows what the array holds.
+        workbench::loadList(kind_.file(), array);
+        QList<QStringList> entries;
+        for (int i = 1; i <= kListSize; ++i)
+            if (!array[size_t(i)].isEmpty())
+                entries << QStringList{array[size_t(i)]};
+        fill(entries);
+    }
+    ~TextListEditor() override { saveOnce(); }
+
+    void boxKey(int keyCode) override
+    {
+        if (keyCode == kEnterKey)
+            add();
+        applyWidthRule();
+    }
+
+private:
+    void add()
+    {
+        QLineEdit* typed = box();
+        const QString text = typed->text();
+        if (text.trimmed().isEmpty()) {
+            typed->clear();   // nothing to add
+            return;
+        }
+        if (text.contains(QLatin1Char('"'))) {
+            ui::msgBox(kind_.quoteMessage, ui::vbExclamation | ui::vbOKOnly);
+            return;   // left in the box for the user to mend
+        }
+        if (!holds(0, text)) {
+            if (!roomForOne())
+                return;   // left in the box: room can be made by deleting
+            append({text});
+        }
+        typed->clear();   // a repeat is in the list already
+    }
+
+    void save(const QList<QStringList>& rows) override
+    {
+        auto& array = *kind_.array;
+        QByteArray text;
+        int n = 0;
+        for (const QStringList& row : rows) {
+            array[size_t(++n)] = row[0];
+            text += '"' + row[0].toUtf8() + "\"\r\n";
+        }
+        for (int i = n + 1; i <= kListSize; ++i)
+            array[size_t(i)].clear();
+        const QString path = kind_.file();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        files::saveFileOrSay(path, text);
+    }
+
+    TextListKind kind_;
+};
+
+ListEditorLook textLook(const char* formName, const char* caption, const char* listName)
+{
+    ListEditorLook look;
+    look.formName = QString::fromLatin1(formName);
+    look.caption = QString::fromLatin1(caption);
+    look.listName = QString::fromLatin1(listName);
+    look.headers = QStringList{look.caption};
+    look.boxNames = QStringList{QStringLiteral("txtNew")};
+    return look;
+}
 
 } // namespace
+
+ListEditor* makeTextListEditor(const TextListKind& kind, QWidget* parent) { return new TextListEditor(kind, parent); }
 
 // The workbench's spelling of the names, so that both reach the same file
 // where names are compared with letter case.
 QString prefixesFile() { return general::programFolder() + QStringLiteral("/Settings/PreFixes.txt"); }
 QString exceptionsFile() { return general::programFolder() + QStringLiteral("/Settings/Exceptions.txt"); }
 
-QDialog* makePrefixesEditor(QWidget* parent) { return new ListEditor(kPrefixes, parent); }
-QDialog* makeExceptionsEditor(QWidget* parent) { return new ListEditor(kExceptions, parent); }
+QDialog* makePrefixesEditor(QWidget* parent)
+{
+    static const TextListKind kind{textLook("frmPrefixes", "Prefixes", "lstPrefixes"), &prefixesFile,
+                                   &general::gstrPrefixes, QStringLiteral("A prefix cannot contain a double quote.")};
+    return makeTextListEditor(kind, parent);
+}
+
+QDialog* makeExceptionsEditor(QWidget* parent)
+{
+    static const TextListKind kind{textLook("frmExceptions", "Exceptions", "lstExceptions"), &exceptionsFile,
+                                   &general::gstrExceptions,
+                                   QStringLiteral("An exception cannot contain a double quote.")};
+    return makeTextListEditor(kind, parent);
+}
 
 void registerListEditors()
 {

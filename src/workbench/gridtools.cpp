@@ -19,6 +19,7 @@
 #include "platform/jet/engine_text.h"
 #include "platform/jet/error.h"
 #include "platform/jet/sqlfunctions.h"
+#include "platform/ui/helpkey.h"
 #include "platform/ui/ui.h"
 #include "workbench/datacontrol.h"
 #include "workbench/frmdataform.h"
@@ -154,6 +155,27 @@ void showReferenceHelp(qint64 id)
     ContextIDs::setHelpFile(QString::fromLatin1(ContextIDs::kReferenceHelp));
     ContextIDs::ShowHelpContext(id);
 }
+
+/// The face the Find and Replace dialogs share: "Find What:" with the
+/// search box txtsearch across fieldColumns columns of the first row, and
+/// the buttons in a column at the right of every row. The dialog adds its
+/// own rows under the first; the search box is returned.
+QLineEdit* searchFace(QDialog& d, int fieldColumns, std::initializer_list<QPushButton*> buttons)
+{
+    auto* txtsearch = new QLineEdit(&d);
+    txtsearch->setObjectName(QStringLiteral("txtsearch"));
+    auto* g = new QGridLayout(&d);
+    g->addWidget(new QLabel(QStringLiteral("Find What:"), &d), 0, 0);
+    g->addWidget(txtsearch, 0, 1, 1, fieldColumns);
+    auto* column = new QVBoxLayout;
+    for (QPushButton* b : buttons)
+        column->addWidget(b);
+    column->addStretch();
+    g->addLayout(column, 0, fieldColumns + 1, 3, 1);
+    return txtsearch;
+}
+
+QGridLayout* gridOf(QDialog& d) { return static_cast<QGridLayout*>(d.layout()); }
 
 // ---- the replace function of the working connection -------------------------------
 
@@ -477,6 +499,7 @@ frmFilter::frmFilter(QWidget* parent) : QDialog(parent)
     connect(cmdfilter, &QPushButton::clicked, this, &frmFilter::cmdfilter_Click);
     connect(btnCancelFind, &QPushButton::clicked, this, &frmFilter::btnCancelFind_Click);
     connect(cmdhelp, &QPushButton::clicked, this, [] { showReferenceHelp(90); });
+    ui::setHelpKey(this, [] { showReferenceHelp(90); });
     txtFilter->installEventFilter(this);
 
     // The load: the caption names the column and the grid's column is taken.
@@ -548,8 +571,6 @@ frmFind::frmFind(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmFind"));
     setAttribute(Qt::WA_DeleteOnClose);
-    txtsearch = new QLineEdit(this);
-    txtsearch->setObjectName(QStringLiteral("txtsearch"));
     matchtype = new QComboBox(this);
     matchtype->setEditable(true);
     matchtype->addItems({QStringLiteral("Exact Match"), QStringLiteral("Any Part"), QStringLiteral("Start of")});
@@ -564,24 +585,19 @@ frmFind::frmFind(QWidget* parent) : QDialog(parent)
     cmdfilter = button(QStringLiteral("cmdfilter"), QStringLiteral("&Replace"), this);
     cmdhelp = button(QStringLiteral("cmdhelp"), QStringLiteral("&Help"), this);
 
-    auto* g = new QGridLayout(this);
-    g->addWidget(new QLabel(QStringLiteral("Find What:"), this), 0, 0);
-    g->addWidget(txtsearch, 0, 1, 1, 3);
+    txtsearch = searchFace(*this, 3, {cmdfind, btnCancelFind, cmdfilter, cmdhelp});
+    QGridLayout* g = gridOf(*this);
     g->addWidget(new QLabel(QStringLiteral("Match:"), this), 1, 0);
     g->addWidget(matchtype, 1, 1);
     g->addWidget(new QLabel(QStringLiteral("Direction:"), this), 1, 2);
     g->addWidget(cmbdirection, 1, 3);
     g->addWidget(chksoundslike, 2, 1);
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {cmdfind, btnCancelFind, cmdfilter, cmdhelp})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    g->addLayout(buttons, 0, 4, 3, 1);
 
     connect(cmdfind, &QPushButton::clicked, this, &frmFind::cmdfind_Click);
     connect(btnCancelFind, &QPushButton::clicked, this, &frmFind::btnCancelFind_Click);
     connect(cmdfilter, &QPushButton::clicked, this, &frmFind::cmdfilter_Click);
     connect(cmdhelp, &QPushButton::clicked, this, [] { showReferenceHelp(70); });
+    ui::setHelpKey(this, [] { showReferenceHelp(70); });
     txtsearch->installEventFilter(this);
     chksoundslike->installEventFilter(this);
     nameColumn(*this, QStringLiteral("Find on: "));
@@ -775,8 +791,6 @@ frmReplace::frmReplace(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmReplace"));
     setAttribute(Qt::WA_DeleteOnClose);
-    txtsearch = new QLineEdit(this);
-    txtsearch->setObjectName(QStringLiteral("txtsearch"));
     txtNew = new QLineEdit(this);
     txtNew->setObjectName(QStringLiteral("txtNew"));
     Command2 = button(QStringLiteral("Command2"), QStringLiteral("&Find Next"), this);
@@ -786,17 +800,11 @@ frmReplace::frmReplace(QWidget* parent) : QDialog(parent)
     lblreplacewait = new QLabel(QStringLiteral("Please Wait...Replacing Characters"), this);
     lblreplacewait->hide();
 
-    auto* g = new QGridLayout(this);
-    g->addWidget(new QLabel(QStringLiteral("Find What:"), this), 0, 0);
-    g->addWidget(txtsearch, 0, 1);
+    txtsearch = searchFace(*this, 1, {Command2, cmdreplace, cmdReplaceAll, btnCancelFind});
+    QGridLayout* g = gridOf(*this);
     g->addWidget(new QLabel(QStringLiteral("Replace WIth:"), this), 1, 0);
     g->addWidget(txtNew, 1, 1);
     g->addWidget(lblreplacewait, 2, 0, 1, 2);
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {Command2, cmdreplace, cmdReplaceAll, btnCancelFind})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    g->addLayout(buttons, 0, 2, 3, 1);
 
     connect(Command2, &QPushButton::clicked, this, &frmReplace::Command2_Click);
     connect(cmdreplace, &QPushButton::clicked, this, &frmReplace::cmdreplace_Click);

@@ -224,7 +224,13 @@ protected:
     {
         SCOPED_TRACE(job.name);
         bool ended = false;
-        QObject::connect(&MDIMain::instance(), &MDIMain::programEnded, &MDIMain::instance(), [&] { ended = true; });
+        // Taken back at the end: the main window outlives this check.
+        const QMetaObject::Connection watch = QObject::connect(
+            &MDIMain::instance(), &MDIMain::programEnded, &MDIMain::instance(), [&] { ended = true; });
+        struct Disconnect {
+            const QMetaObject::Connection& c;
+            ~Disconnect() { QObject::disconnect(c); }
+        } disconnect{watch};
 
         frmdataform* f = &openOn(job.tab);
         job.prepare(*f);

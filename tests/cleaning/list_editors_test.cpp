@@ -3,6 +3,7 @@
 #include "cleaning/list_editors.h"
 
 #include "common/general.h"
+#include "platform/ui/scripted.h"
 
 #include "list_fixture.h"
 
@@ -27,12 +28,14 @@ struct Kind {
     const char* list;
     QString (*file)();
     std::array<QString, 1001>* array;
+    const char* quoteMessage;
 };
 
 const Kind kKinds[] = {
-    {"frmPrefixes", &cleaning::makePrefixesEditor, "lstPrefixes", &cleaning::prefixesFile, &general::gstrPrefixes},
+    {"frmPrefixes", &cleaning::makePrefixesEditor, "lstPrefixes", &cleaning::prefixesFile, &general::gstrPrefixes,
+     "A prefix cannot contain a double quote."},
     {"frmExceptions", &cleaning::makeExceptionsEditor, "lstExceptions", &cleaning::exceptionsFile,
-     &general::gstrExceptions},
+     &general::gstrExceptions, "An exception cannot contain a double quote."},
 };
 
 class ListEditors : public ::testing::TestWithParam<Kind> {
@@ -92,6 +95,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    ui::ScriptedHandler ui{[](const QString& m) { ADD_FAILURE() << m.toStdString(); }};
     std::unique_ptr<QDialog> editor;
 };
 
@@ -127,14 +131,18 @@ TEST_P(ListEditors, EnterAddsEachTextOnce)
         {u"MC"_qs, {u"Mc"_qs, u"MC"_qs}, {}},              // letter case counts
         {u"  Mac"_qs, {u"Mc"_qs, u"MC"_qs, u"  Mac"_qs}, {}},
         {u""_qs, {u"Mc"_qs, u"MC"_qs, u"  Mac"_qs}, {}},   // nothing to add
+        {u"   "_qs, {u"Mc"_qs, u"MC"_qs, u"  Mac"_qs}, {}},
         {u"say \"hi\""_qs, {u"Mc"_qs, u"MC"_qs, u"  Mac"_qs}, u"say \"hi\""_qs},   // the file cannot hold it
     };
     for (const auto& s : steps) {
+        if (s.typed.contains(u'"'))
+            ui.answerMessage(ui::vbOK, QString::fromLatin1(kind().quoteMessage));
         type(s.typed);
         EXPECT_EQ(items(), s.after) << s.typed.toStdString();
         EXPECT_EQ(box()->text(), s.boxAfter);
     }
     EXPECT_EQ(editor->result(), 0);   // Enter never ends the window
+    EXPECT_EQ(ui.messageTexts().size(), 1);
 }
 
 TEST_P(ListEditors, DeleteRemovesTheSelectedItems)

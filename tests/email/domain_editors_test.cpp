@@ -18,9 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace general;
 using email::frmccTLDs;
-using email::frmgTLDs;
+
+/// The generic domains' editor, made as the Tools menu makes it.
+std::unique_ptr<cleaning::ListEditor> genericEditor()
+{
+    return std::unique_ptr<cleaning::ListEditor>(email::makeGenericDomainsEditor(nullptr));
+}
 
 namespace {
 
@@ -77,7 +84,7 @@ protected:
     {
         w.txtNew->setText(code);
         w.txtNewCountry_Name->setText(country);
-        w.txtNew_KeyDown(key);
+        w.boxKey(key);
     }
 
     QStringList tableRows()
@@ -124,6 +131,8 @@ TEST_F(DomainEditors, CountryCodeInputIsNormalisedAndChecked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " / " + c.country);
+        // Each case starts from the two entries (a window saves when it goes).
+        writeFile(settings("ccTLDs.txt"), "\"uk\",\"United Kingdom\"\r\n\"fr\",\"France\"\r\n");
         frmccTLDs w;
         const qsizetype before = ui.shown().size();
         if (*c.message)
@@ -132,7 +141,7 @@ TEST_F(DomainEditors, CountryCodeInputIsNormalisedAndChecked)
         QStringList expected{QStringLiteral("uk|United Kingdom"), QStringLiteral("fr|France")};
         if (*c.added)
             expected << QString::fromUtf8(c.added);
-        EXPECT_EQ(items(w.lstccTLDs), expected);
+        EXPECT_EQ(items(w.list()), expected);
         EXPECT_EQ(w.txtNew->text(), QString::fromUtf8(c.codeAfter));
         EXPECT_EQ(w.txtNewCountry_Name->text(), QString::fromUtf8(c.countryAfter));
         EXPECT_EQ(ui.shown().size() - before, *c.message ? 1 : 0);
@@ -145,9 +154,9 @@ TEST_F(DomainEditors, ClosingSavesFileArrayAndCountryTable)
         frmccTLDs w;
         ui.answerMessage(ui::vbOK);
         type(w, QStringLiteral("de"), QStringLiteral("Germany"));
-        w.lstccTLDs->topLevelItem(0)->setSelected(true);   // uk
-        w.lstccTLDs_KeyDown(kDelete);
-        w.cmdClose->click();
+        w.list()->topLevelItem(0)->setSelected(true);   // uk
+        w.listKey(kDelete);
+        w.closeButton()->click();
     }
     EXPECT_EQ(readFile(settings("ccTLDs.txt")), QByteArray("\"fr\",\"France\"\r\n\"de\",\"Germany\"\r\n"));
     EXPECT_EQ(gstrCCTLDs[1][0], QStringLiteral("fr"));
@@ -157,9 +166,9 @@ TEST_F(DomainEditors, ClosingSavesFileArrayAndCountryTable)
 
     // The close box saves the same way, once; an emptied list empties everything.
     frmccTLDs again;
-    EXPECT_EQ(items(again.lstccTLDs), (QStringList{QStringLiteral("fr|France"), QStringLiteral("de|Germany")}));
-    again.lstccTLDs->selectAll();
-    again.lstccTLDs_KeyDown(kDelete);
+    EXPECT_EQ(items(again.list()), (QStringList{QStringLiteral("fr|France"), QStringLiteral("de|Germany")}));
+    again.list()->selectAll();
+    again.listKey(kDelete);
     again.reject();
     EXPECT_EQ(readFile(settings("ccTLDs.txt")), QByteArray());
     EXPECT_TRUE(gstrCCTLDs[1][0].isEmpty());
@@ -172,14 +181,14 @@ TEST_F(DomainEditors, CountryTableRebuildNeverFailsTheClose)
     // stands in the table, and the next reading of the file skips the second.
     writeFile(settings("ccTLDs.txt"), "\"uk\",\"United Kingdom\"\r\n");
     frmccTLDs w;
-    w.lstccTLDs->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("UK"), QStringLiteral("Britain")}));
+    w.list()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("UK"), QStringLiteral("Britain")}));
     w.accept();
     EXPECT_EQ(tableRows(), QStringList{QStringLiteral("uk|United Kingdom")});
 
     // Without the table the editor still saves the file, silently.
     db.execute(QStringLiteral("DROP TABLE Z_ccTLD;"));
     frmccTLDs other;
-    EXPECT_EQ(items(other.lstccTLDs), QStringList{QStringLiteral("uk|United Kingdom")});
+    EXPECT_EQ(items(other.list()), QStringList{QStringLiteral("uk|United Kingdom")});
     ui.answerMessage(ui::vbOK);
     type(other, QStringLiteral("ie"), QStringLiteral("Ireland"));
     other.accept();
@@ -190,38 +199,42 @@ TEST_F(DomainEditors, CountryTableRebuildNeverFailsTheClose)
 TEST_F(DomainEditors, CountryColumnNarrowsFromEighteenItems)
 {
     frmccTLDs w;
-    EXPECT_EQ(w.countryColumnUnits(), 925);
-    for (int i = 0; w.lstccTLDs->topLevelItemCount() < 17; ++i)
-        w.lstccTLDs->addTopLevelItem(new QTreeWidgetItem(QStringList{QString(QChar('a' + i)) + 'a', QString::number(i)}));
-    w.txtNew_KeyDown(65);   // empty boxes: nothing is applied
-    w.lstccTLDs_KeyDown(65);
-    EXPECT_EQ(w.countryColumnUnits(), 925);
+    const int wide = w.lastColumnWidth();
+    // The code column shows its header whole.
+    EXPECT_GE(w.list()->columnWidth(0), w.list()->fontMetrics().horizontalAdvance(QStringLiteral("ccTLD")));
+    for (int i = 0; w.list()->topLevelItemCount() < 17; ++i)
+        w.list()->addTopLevelItem(new QTreeWidgetItem(QStringList{QString(QChar('a' + i)) + 'a', QString::number(i)}));
+    w.boxKey(65);   // empty boxes: nothing is applied
+    w.listKey(65);
+    EXPECT_EQ(w.lastColumnWidth(), wide);
     ui.answerMessage(ui::vbOK);
     type(w, QStringLiteral("zq"), QStringLiteral("Eighteen"));
-    EXPECT_EQ(w.countryColumnUnits(), 875);
+    EXPECT_LT(w.lastColumnWidth(), wide);
 }
 
 TEST_F(DomainEditors, GenericListAddsDeletesAndSaves)
 {
     {
-        frmgTLDs w;
-        EXPECT_EQ(items(w.lstgTLDs), (QStringList{QStringLiteral("com"), QStringLiteral("net")}));
+        auto w = genericEditor();
+        EXPECT_EQ(w->objectName(), QStringLiteral("frmgTLDs"));
+        EXPECT_EQ(w->list()->objectName(), QStringLiteral("lstgTLDs"));
+        EXPECT_EQ(items(w->list()), (QStringList{QStringLiteral("com"), QStringLiteral("net")}));
         for (const char* typed : {"com", "COM", " biz", "a,b"}) {
-            w.txtNew->setText(QString::fromUtf8(typed));
-            w.txtNew_KeyDown(kEnter);
-            EXPECT_TRUE(w.txtNew->text().isEmpty());
+            w->box()->setText(QString::fromUtf8(typed));
+            w->boxKey(kEnter);
+            EXPECT_TRUE(w->box()->text().isEmpty());
         }
-        w.lstgTLDs->topLevelItem(1)->setSelected(true);   // net
-        w.lstgTLDs->topLevelItem(2)->setSelected(true);   // COM
-        w.lstgTLDs_KeyDown(kDelete);
-        w.lstgTLDs_KeyDown(kDelete);   // nothing selected any more: nothing removed
-        w.cmdClose->click();
+        w->list()->topLevelItem(1)->setSelected(true);   // net
+        w->list()->topLevelItem(2)->setSelected(true);   // COM
+        w->listKey(kDelete);
+        w->listKey(kDelete);   // nothing selected any more: nothing removed
+        w->closeButton()->click();
     }
     EXPECT_EQ(readFile(settings("gTLDs.txt")), QByteArray("\"com\"\r\n\" biz\"\r\n\"a,b\"\r\n"));
     EXPECT_EQ(gstrGTLDs[2], QStringLiteral(" biz"));
     EXPECT_TRUE(gstrGTLDs[4].isEmpty());
-    frmgTLDs reopened;
-    EXPECT_EQ(items(reopened.lstgTLDs), (QStringList{QStringLiteral("com"), QStringLiteral(" biz"), QStringLiteral("a,b")}));
+    auto reopened = genericEditor();
+    EXPECT_EQ(items(reopened->list()), (QStringList{QStringLiteral("com"), QStringLiteral(" biz"), QStringLiteral("a,b")}));
 }
 
 // Entries that would break the file are not taken: an empty line would end
@@ -229,31 +242,31 @@ TEST_F(DomainEditors, GenericListAddsDeletesAndSaves)
 TEST_F(DomainEditors, GenericListRefusesEmptyAndQuotedEntries)
 {
     {
-        frmgTLDs w;
+        auto w = genericEditor();
         for (const char* typed : {"", "   "}) {
-            w.txtNew->setText(QString::fromUtf8(typed));
-            w.txtNew_KeyDown(kEnter);
+            w->box()->setText(QString::fromUtf8(typed));
+            w->boxKey(kEnter);
         }
         ui.answerMessage(ui::vbOK, QStringLiteral("A domain cannot contain a double quote."));
-        w.txtNew->setText(QStringLiteral("co\"m"));
-        w.txtNew_KeyDown(kEnter);
-        EXPECT_EQ(w.txtNew->text(), QStringLiteral("co\"m"));   // left for the user to mend
-        w.txtNew->setText(QStringLiteral("app"));
-        w.txtNew_KeyDown(kEnter);
-        w.cmdClose->click();
+        w->box()->setText(QStringLiteral("co\"m"));
+        w->boxKey(kEnter);
+        EXPECT_EQ(w->box()->text(), QStringLiteral("co\"m"));   // left for the user to mend
+        w->box()->setText(QStringLiteral("app"));
+        w->boxKey(kEnter);
+        w->closeButton()->click();
     }
     EXPECT_EQ(readFile(settings("gTLDs.txt")), QByteArray("\"com\"\r\n\"net\"\r\n\"app\"\r\n"));
 }
 
 TEST_F(DomainEditors, GenericColumnNarrowsFromTwentyThreeItems)
 {
-    frmgTLDs w;
-    for (int i = 0; w.lstgTLDs->topLevelItemCount() < 22; ++i) {
-        w.txtNew->setText(QStringLiteral("d%1").arg(i));
-        w.txtNew_KeyDown(kEnter);
+    auto w = genericEditor();
+    for (int i = 0; w->list()->topLevelItemCount() < 22; ++i) {
+        w->box()->setText(QStringLiteral("d%1").arg(i));
+        w->boxKey(kEnter);
     }
-    EXPECT_EQ(w.columnUnits(), 275);
-    w.txtNew->setText(QStringLiteral("last"));
-    w.txtNew_KeyDown(kEnter);
-    EXPECT_EQ(w.columnUnits(), 225);
+    EXPECT_EQ(w->lastColumnWidth(), 275);
+    w->box()->setText(QStringLiteral("last"));
+    w->boxKey(kEnter);
+    EXPECT_EQ(w->lastColumnWidth(), 225);
 }

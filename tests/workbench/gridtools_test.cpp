@@ -2,6 +2,7 @@
 
 #include "app/mdimain.h"
 #include "common/general.h"
+#include "platform/ui/helpkey.h"
 #include "platform/ui/scripted.h"
 #include "workbench/datacontrol.h"
 #include "workbench/frmdataform.h"
@@ -542,4 +543,42 @@ TEST_F(GridTools, ReplaceAllOnANumberColumnCountsTheRefusedValues)
     ui.answerMessage(ui::vbOK, QStringLiteral("2 values could not be replaced: the column cannot hold the new text."));
     d->cmdReplaceAll_Click();
     EXPECT_EQ(column(QStringLiteral("Joined")).first(), QStringLiteral("1/2/2021"));
+}
+
+// F1 opens the reference help at the topic of the window in use: the Filter
+// and Find dialogs' own, and elsewhere the topic of the workbench's tab, as
+// the toolbars' Help button does (the Replace dialog works on the Data Table).
+TEST_F(GridTools, F1ShowsTheTopicOfTheDialogOrTabInUse)
+{
+    ui::installHelpKey();
+    frmdataform& f = openList();
+    MDIMain::instance().showWorkbench();
+    const QString reference = dir.path() + QStringLiteral("/LumacorProHelp.HLP");
+    const auto f1On = [&](QWidget* w) -> qint64 {
+        const qsizetype before = ui.helpCalls().size();
+        press(w, Qt::Key_F1);
+        if (ui.helpCalls().size() != before + 1)
+            return -1;
+        const ui::HelpRequest& r = ui.helpCalls().last();
+        EXPECT_EQ(r.helpFile, reference);
+        EXPECT_EQ(r.command, ui::HelpContext);
+        return r.data;
+    };
+
+    trigger("mnufilter");
+    EXPECT_EQ(f1On(frmFilter::loaded()->txtFilter), 90);
+    frmFilter::loaded()->close();
+    trigger("mnufind");
+    EXPECT_EQ(f1On(frmFind::loaded()->txtsearch), 70);
+    frmFind::loaded()->close();
+    trigger("mnureplace");
+    EXPECT_EQ(f1On(frmReplace::loaded()->txtNew), 30);
+    frmReplace::loaded()->close();
+    EXPECT_EQ(f1On(f.DBGridData), 30);
+
+    const qint64 tabTopics[] = {30, 180, 320, 340, 630, 500, 780, 700};
+    for (int tab = 7; tab >= 0; --tab) {
+        f.tab1->setCurrentIndex(tab);
+        EXPECT_EQ(f1On(f.tab1), tabTopics[tab]) << "tab " << tab + 1;
+    }
 }

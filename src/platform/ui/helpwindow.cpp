@@ -68,8 +68,37 @@ void HelpWindow::showCommand(const HelpBook& book, int command, qint64 data)
         }
     }
     index_->setVisible(command == HelpFinder && book.isValid());
+    attachTo(QApplication::activeModalWidget());
     placeOnScreen();
     bringToFront(this);
+}
+
+void HelpWindow::attachTo(QWidget* host)
+{
+    if (host == this)
+        host = nullptr;
+    if (parentWidget() == host)
+        return;
+    const bool shown = isVisible();
+    const QPoint at = pos();
+    if (QWidget* old = parentWidget())
+        old->removeEventFilter(this);
+    setParent(host, Qt::Window);
+    if (host)
+        host->installEventFilter(this);
+    if (shown) {
+        move(at);
+        show();
+    }
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The modal window it belonged to is gone: the help stays, with the
+    // modal window that waits now, if any.
+    if (watched == parentWidget() && event->type() == QEvent::Hide)
+        attachTo(QApplication::activeModalWidget());
+    return QWidget::eventFilter(watched, event);
 }
 
 QRect HelpWindow::fitInside(const QRect& frame, const QRect& available)

@@ -1,6 +1,11 @@
 // The program's own help window: one small top-level window with the page
 // and, for the contents-and-index command, the list of page titles beside it.
 // Used by the Qt handler only; everyone else calls ui::winHelp.
+//
+// While a modal window waits (a dialog, a question), the help window belongs
+// to it: it opens in front of it and takes input, since a modal window only
+// lets its own windows be used. When that window goes, the help window stays
+// open on its own, or with the modal window below it.
 #pragma once
 
 #include "platform/ui/help.h"
@@ -32,7 +37,17 @@ public:
     /// from whichever edge it passes, and never above or left of it.
     static QRect fitInside(const QRect& frame, const QRect& available);
 
+    /// The window the help window belongs to while a modal window waits:
+    /// nullptr when it stands on its own.
+    QWidget* host() const { return parentWidget(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    /// Makes the help window a window of host (nullptr: its own), keeping
+    /// its place and whether it is shown.
+    void attachTo(QWidget* host);
     /// Keeps the whole window, frame included, on its screen's free area.
     void placeOnScreen();
     void openIndexEntry(QListWidgetItem* item);

@@ -1,10 +1,11 @@
 // The Qt handler behind the ui seam. Boxes are modal to the active window
 // and show their text as plain text, so list data such as "<b>" in a message
-// is shown as written. The message box's Help button opens help and puts the
-// box back, since Qt closes a message box on every button.
+// is shown as written. The message box's Help button opens help and leaves
+// the box open.
 #include "platform/ui/qthandler.h"
 
 #include "platform/ui/help.h"
+#include "platform/ui/helpkey.h"
 #include "platform/ui/helpwindow.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QWidget>
 
 namespace ui {
@@ -35,6 +38,20 @@ QMessageBox::Icon iconOf(int style)
     case vbInformation: return QMessageBox::Information;
     default: return QMessageBox::NoIcon;
     }
+}
+
+/// A message box sizes itself to its text: a short text makes a box too
+/// narrow for its title, which the title bar then cuts. A row as wide as the
+/// title needs keeps the box at least that wide.
+void keepTitleWhole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins m = grid->contentsMargins();
+    const int width = titleBarWidth(box.windowTitle()) - m.left() - m.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 QMessageBox::StandardButton buttonOf(int answer)
@@ -62,11 +79,16 @@ public:
         QList<QPushButton*> buttons;
         for (int a : answers)
             buttons << box.addButton(buttonOf(a));
-        QAbstractButton* help = nullptr;
         if (r.style & vbMsgBoxHelpButton) {
-            help = box.addButton(QMessageBox::Help);
-            // Modal to its window only, so the help window it opens can be used.
-            box.setWindowModality(Qt::WindowModal);
+            // Help is read before answering: it opens in front of the box
+            // (the help window belongs to the modal window that waits) and
+            // leaves the box open, where Qt would close it on any button.
+            QPushButton* help = box.addButton(QMessageBox::Help);
+            QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
+            const HelpRequest request{r.helpFile, HelpContext, r.helpContext};
+            const auto show = [this, request] { showHelp(request); };
+            QObject::connect(help, &QAbstractButton::clicked, &box, show);
+            setHelpKey(&box, show);
         }
         const int def = (r.style & 0x300) >> 8;
         box.setDefaultButton(buttons.value(def, buttons.first()));
@@ -77,23 +99,17 @@ public:
             box.setEscapeButton(buttons[answers.indexOf(vbCancel)]);
         else if (answers.contains(vbNo))
             box.setEscapeButton(buttons[answers.indexOf(vbNo)]);
-        for (;;) {
-            box.exec();
-            QAbstractButton* clicked = box.clickedButton();
-            if (help && clicked == help) {
-                showHelp(HelpRequest{r.helpFile, HelpContext, r.helpContext});
-                continue;
-            }
-            const qsizetype i = buttons.indexOf(qobject_cast<QPushButton*>(clicked));
-            if (i >= 0)
-                return answers[i];
-            // Closed without a button (window manager): the safe answer.
-            if (answers.contains(vbCancel))
-                return vbCancel;
-            if (answers.contains(vbNo))
-                return vbNo;
-            return answers.first();
-        }
+        keepTitleWhole(box);
+        box.exec();
+        const qsizetype i = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+        if (i >= 0)
+            return answers[i];
+        // Closed without a button (window manager): the safe answer.
+        if (answers.contains(vbCancel))
+            return vbCancel;
+        if (answers.contains(vbNo))
+            return vbNo;
+        return answers.first();
     }
 
     void showNotice(const MessageRequest& r) override
@@ -114,6 +130,7 @@ public:
         box->setTextFormat(Qt::PlainText);
         box->setWindowModality(Qt::NonModal);
         box->setEscapeButton(box->button(QMessageBox::Ok));
+        keepTitleWhole(*box);
         QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
         notices_ << QPointer<QMessageBox>(box);
         box->show();

@@ -7,6 +7,9 @@
 #include "platform/ui/job.h"
 #include "platform/ui/qthandler.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QWidget>
 
 namespace ui {
@@ -152,6 +155,48 @@ void winHelp(const QString& helpFile, int command, qint64 data)
 }
 
 bool openWebPage(const QUrl& url) { return handler().openWebPage(url); }
+
+int titleBarWidth(const QString& title)
+{
+    // Desktops draw titles bold and often larger than the widgets' text; the
+    // icon and the three buttons of a title bar take about 130 pixels.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.15);
+    return QFontMetrics(font).horizontalAdvance(title) + 130;
+}
+
+namespace {
+
+class TitleRoom final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && !w->windowTitle().isEmpty()) {
+                const int need = titleBarWidth(w->windowTitle());
+                if (w->minimumWidth() < need && w->maximumWidth() >= need)
+                    w->setMinimumWidth(need);
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void keepWindowTitlesWhole()
+{
+    static QObject* filter = nullptr;
+    if (filter || !qApp)
+        return;
+    filter = new TitleRoom(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void bringToFront(QWidget* window)
 {

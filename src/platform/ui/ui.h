@@ -234,6 +234,16 @@ void winHelp(const QString& helpFile, int command, qint64 data = 0);
 /// Opens the page in the desktop's browser; false when none could be started.
 bool openWebPage(const QUrl& url);
 
+/// The width a window needs for the desktop's title bar to show title whole:
+/// the text in a title bar's bold font, with room for the frame's icon and
+/// its buttons.
+int titleBarWidth(const QString& title);
+
+/// From now on every window that is shown is at least titleBarWidth(its
+/// title) wide, unless its own maximum is narrower: a small dialog's title
+/// is not cut by the title bar. Once is enough.
+void keepWindowTitlesWhole();
+
 /// Restores a window if minimised, raises it and gives it the focus.
 void bringToFront(QWidget* window);
 

@@ -5,6 +5,9 @@
 #include "platform/ui/ui.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QWindow>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -214,4 +217,57 @@ TEST(HelpWindowPlace, TheWindowIsPlacedInsideTheScreen)
     ui::HelpWindow fresh;
     fresh.showCommand(none, ui::HelpContents, 0);
     EXPECT_TRUE(available.contains(fresh.frameGeometry()));
+}
+
+namespace {
+
+/// Whether the user can use window while modal waits: a modal window lets
+/// only itself and its own windows be used, those whose chain of transient
+/// parents leads to it, as the window system stacks them in its front.
+bool usableWhile(const QWidget* window, const QWidget* modal)
+{
+    for (QWindow* w = window->windowHandle(); w; w = w->parent(QWindow::IncludeTransients))
+        if (w == modal->windowHandle())
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Help asked for while a modal window waits opens as that window's own, in
+// its front and usable; when the modal window goes, the help stays open, with
+// the modal window below it if there is one.
+TEST_F(HelpBookTest, HelpOverAModalWindowIsItsOwnAndStaysWhenItGoes)
+{
+    const QString helpFile = dir_.filePath(QStringLiteral("LumacorProHelp.HLP"));
+    ui::HelpWindow* help = ui::HelpWindow::instance();
+
+    // Shown modal without waiting, as the Filter and Find dialogs are.
+    QDialog filter;
+    filter.setWindowModality(Qt::ApplicationModal);
+    filter.show();
+    ui::winHelp(helpFile, ui::HelpContext, 30);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(usableWhile(help, &filter));
+    EXPECT_EQ(help->currentPage().fileName(), QStringLiteral("grid.html"));
+
+    // A question over it that waits: the help moves to the question, and back
+    // to the dialog when the question is answered.
+    bool overQuestion = false;
+    QDialog question(&filter);
+    QTimer::singleShot(0, [&] {
+        ui::winHelp(helpFile, ui::HelpContext, 700);
+        overQuestion = usableWhile(help, &question);
+        question.accept();
+    });
+    question.exec();
+    EXPECT_TRUE(overQuestion);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->host(), &filter);
+    EXPECT_EQ(help->currentPage().fileName(), QStringLiteral("Dupes.html"));
+
+    filter.hide();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->host(), nullptr);
+    ui::winHelp(QString(), ui::HelpQuit);
 }

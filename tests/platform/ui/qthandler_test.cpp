@@ -3,9 +3,16 @@
 // filter index. The boxes are driven offscreen from a timer.
 #include "platform/ui/qthandler.h"
 
+#include "platform/ui/helpkey.h"
+#include "platform/ui/helpwindow.h"
+#include "platform/ui/ui.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -196,3 +203,99 @@ TEST(QtHandlerFileDialog, CancelGivesNothing)
 }
 
 }  // namespace
+
+// The box's Help (button or F1) opens help in front of the box and leaves it
+// open, so the help is read before the question is answered.
+TEST(QtHandlerMessageBox, HelpLeavesTheQuestionOpenAndIsUsableBesideIt)
+{
+    ui::installHelpKey();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString helpFile = dir.filePath(QStringLiteral("LumacorProHelp.hlp"));
+    bool helpShown = false;
+    bool boxOpen = false;
+    bool helpUsable = false;
+    bool helpByKey = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no box";
+            return;
+        }
+        ui::HelpWindow* help = ui::HelpWindow::instance();
+        help->close();
+        box->button(QMessageBox::Help)->click();
+        helpShown = help->isVisible();
+        boxOpen = box->isVisible();
+        helpUsable = help->host() == box && help->windowHandle() &&
+                     help->windowHandle()->transientParent() == box->windowHandle();
+        help->close();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &f1);
+        helpByKey = help->isVisible() && box->isVisible();
+        box->button(QMessageBox::Yes)->click();
+    });
+    const int answer = ui::qtHandler().messageBox(
+        {QStringLiteral("\rTHIS WILL CAUSE DATA LOSS !\r"), ui::vbYesNo | ui::vbQuestion | ui::vbMsgBoxHelpButton,
+         QStringLiteral("T"), helpFile, 1170});
+    EXPECT_EQ(answer, ui::vbYes);
+    EXPECT_TRUE(helpShown);
+    EXPECT_TRUE(boxOpen);
+    EXPECT_TRUE(helpUsable);
+    EXPECT_TRUE(helpByKey);
+    // Answered, the box goes and the help stays for reading on.
+    EXPECT_TRUE(ui::HelpWindow::instance()->isVisible());
+    EXPECT_EQ(ui::HelpWindow::instance()->host(), nullptr);
+    ui::HelpWindow::instance()->close();
+}
+
+// A short message does not make the box too narrow for its title, which the
+// title bar would cut ("Luma... nd Pro"), whether it waits for an answer or not.
+TEST(QtHandlerMessageBox, IsWideEnoughForItsWholeTitle)
+{
+    for (const char* title : {"Lumacor Quillabrand Pro", "Browser Not Found", "A title longer than any message in it"}) {
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                ADD_FAILURE() << "no box";
+                return;
+            }
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ui::qtHandler().messageBox({QStringLiteral("Done"), ui::vbOKOnly, QString::fromLatin1(title), {}, 0});
+        EXPECT_GE(width, ui::titleBarWidth(QString::fromLatin1(title))) << title;
+
+        ui::qtHandler().showNotice({QStringLiteral("Done"), ui::vbOKOnly, QString::fromLatin1(title), {}, 0});
+        QMessageBox* notice = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("notice") && w->isVisible())
+                notice = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_GE(notice->width(), ui::titleBarWidth(QString::fromLatin1(title))) << title;
+        notice->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Any window, drawn however narrow, is shown at least as wide as its title
+// needs, also when its title changes while it is up; a window that cannot
+// grow so far keeps its own limit.
+TEST(WindowTitles, NoWindowIsNarrowerThanItsTitle)
+{
+    ui::keepWindowTitlesWhole();
+    QDialog narrow;
+    narrow.setWindowTitle(QStringLiteral("Generic Top Line Domains"));
+    narrow.resize(120, 400);
+    narrow.show();
+    EXPECT_GE(narrow.width(), ui::titleBarWidth(narrow.windowTitle()));
+    narrow.setWindowTitle(QStringLiteral("Filter on: A column with a name longer than the first title"));
+    EXPECT_GE(narrow.minimumWidth(), ui::titleBarWidth(narrow.windowTitle()));
+
+    QDialog fixed;
+    fixed.setWindowTitle(QStringLiteral("Generic Top Line Domains"));
+    fixed.setFixedWidth(100);
+    fixed.show();
+    EXPECT_EQ(fixed.width(), 100);
+}
