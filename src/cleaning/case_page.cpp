@@ -219,13 +219,10 @@ void CasePage::cmdChangeCase_Click()
 
 void CasePage::closingSteps()
 {
-    cmbColumn1_Click(f);
     cmdChangeCase->setText(QStringLiteral("Change Case"));
-    f.Reset_AdozIvidor();
-    f.Reset_Dupe_Counts();
-    f.txtNew->clear();
-    // The rows are read again; the record source, filter and sort stay.
-    f.gridModel()->refreshRows();
+    // The column is listed again, the other tools' results go and the grid's
+    // rows are read again; the record source, filter and sort stay.
+    f.listChanged(ListJob::Cleaning);
 }
 
 } // namespace

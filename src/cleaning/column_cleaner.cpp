@@ -250,12 +250,10 @@ void ColumnCleaner::cmdConvert_Click()
     }
     cmdConvert->setText(QStringLiteral("Successful"));
     ui::setPointer(&f, ui::Pointer::Default);
-    cleaning::cmbColumn1_Click(f);   // lists the column again, empties lstOld and txtNew
     cmdConvert->setText(QStringLiteral("Convert"));
-    f.Reset_AdozIvidor();
-    f.Reset_Dupe_Counts();
-    f.txtOld->clear();
-    f.gridModel()->refreshRows();
+    // Lists the column again (lstOld, txtOld and txtNew emptied), takes the
+    // other tools' results off and reads the grid's rows again.
+    f.listChanged(ListJob::Cleaning);
 }
 
 void ColumnCleaner::lstOld_ColumnClick(int section)

@@ -10,8 +10,10 @@
 //
 // The Text Cleaner asks ALL or FILTERED when the filter box holds a pattern,
 // hands the run to cleaning::runTextClean (one pass, one transaction) and ends
-// by listing the column again, resetting the duplicate tools' results and
-// re-reading the grid's rows. The run lets events through between chunks of
+// by telling the workbench that the list changed: the column is listed again,
+// the duplicate tools' results go and the grid's rows are read again. Any
+// other job's change makes the panel list its column again as well, at once
+// when it is in sight, else when one of its pages is shown. The run lets events through between chunks of
 // rows so the progress bar moves; while it runs the panel and the tab strip
 // are disabled, so nothing can change the column or start a second run.
 //
@@ -64,6 +66,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace cleaning {
@@ -74,6 +77,9 @@ const QString kChooseColumn = QString::fromLatin1(kChooseColumnPrompt);
 const QString kAllValues = QStringLiteral("ALL VALUES");
 const QString kFiltered = QStringLiteral("ALL VALUES  ( FILTERED )");
 const QColor kThinking(0x00, 0x00, 0xC0);
+// The tabs whose pages show the panel: Case Converter, Text Cleaner, Column Cleaner.
+constexpr int kFirstPanelTab = 2;
+constexpr int kLastPanelTab = 4;
 
 /// Twips as pixels, at the 15 twips per pixel the sizes were drawn for.
 int px(int twips) { return twips / 15; }
@@ -183,6 +189,9 @@ public:
 
     void cmbColumn1_Click();
     void lstMain_Update_Source();
+    /// The list changed: the counts listed are recounted now or once a page
+    /// of the panel is shown.
+    void listChanged();
     QString delimiter() const { return strDelimiter_; }
     QString listedColumn() const { return listedColumn_; }
     int listedType() const { return listedType_; }
@@ -193,6 +202,9 @@ protected:
 private:
     void buildDistinctValues();
     void buildTextCleaner();
+    bool panelShown() const;
+    void afterJobs(const std::function<void()>& run);
+    void listAgain();
     void buildCaseConverter();
 
     /// Runs cmbColumn1_Click when the picker names one of its items, else shows the prompt.
@@ -218,6 +230,7 @@ private:
     int listedType_ = 0;
     SortState sort_;         ///< the list's header-click sort, reset by each listing of a column
     bool running_ = false;
+    bool stale_ = false;     ///< the list changed since lstMain was listed
     bool leaving_ = false;   ///< the picker is handling its loss of focus
     // The picker and its line edit as watched. Events are matched against
     // these only: the form deletes the picker before this object, while
@@ -268,6 +281,56 @@ Panel::Panel(frmdataform& form) : QObject(&form), f(form)
     buildDistinctValues();
     buildTextCleaner();
     buildCaseConverter();
+    connect(&f, &frmdataform::listChangedBy, this, [this](ListJob) { listChanged(); });
+    // A page of the panel brought to the front after a change lists the column again.
+    connect(f.tab1, &QTabBar::currentChanged, this, [this](int) {
+        if (stale_ && panelShown())
+            afterJobs([this] { listAgain(); });
+    });
+}
+
+bool Panel::panelShown() const
+{
+    const int page = f.tab1->currentIndex();
+    return page >= kFirstPanelTab && page <= kLastPanelTab;
+}
+
+void Panel::afterJobs(const std::function<void()>& run)
+{
+    if (ui::jobRunning())
+        ui::whenNoJob(this, run);
+    else
+        run();
+}
+
+void Panel::listChanged()
+{
+    if (listedColumn_.isEmpty())
+        return;   // nothing listed, nothing to recount
+    // The counts on screen were of the list as it was: they are listed again
+    // now when the panel is in sight, else when one of its pages is shown.
+    stale_ = true;
+    if (panelShown())
+        afterJobs([this] { listAgain(); });
+}
+
+void Panel::listAgain()
+{
+    if (!stale_)
+        return;
+    stale_ = false;
+    // The values chosen for a conversion, and their counts, were of the old list.
+    f.lstOld->clear();
+    f.txtOld->clear();
+    f.txtNew->clear();
+    sort_ = SortState();
+    if (IsInList(f.cmbColumn1)) {
+        lstMain_Update_Source();
+    } else {
+        // The picker names no column to list: no counts rather than old ones.
+        model_->setRows(listedColumn_, {});
+        f.txtMain->setText(QStringLiteral("0"));
+    }
 }
 
 void Panel::buildDistinctValues()
@@ -664,6 +727,7 @@ void Panel::lstMain_Update_Source()
         strDelimiter_ = literalDelimiter(list.fieldType);
         listedColumn_ = c;
         listedType_ = list.fieldType;
+        stale_ = false;
         model_->setRows(c, std::move(list.rows));
         f.txtMain->setText(QString::number(model_->rowCount()));
         const QString widest = QString::number(std::max<qint64>(model_->largestCount(), 99999));
@@ -897,14 +961,10 @@ void Panel::cmdTextClean_Click()
 
 void Panel::closingSteps()
 {
-    cmbColumn1_Click();
     ui::setPointer(&f, ui::Pointer::Default);
-    f.Reset_AdozIvidor();
-    f.Reset_Dupe_Counts();
-    f.lstOld->clear();
-    f.txtNew->clear();
-    // The rows are read again; the record source, filter and sort stay.
-    f.gridModel()->refreshRows();
+    // The column is listed again, the other tools' results go and the grid's
+    // rows are read again; the record source, filter and sort stay.
+    f.listChanged(ListJob::Cleaning);
 }
 
 Panel* panelOf(frmdataform& form)

@@ -1,6 +1,8 @@
 // What the other cleaning tools of the workbench call of the distinct-values
-// panel: the column check of the pickers, the re-listing that ends every run
-// that changes tblData, and the refresh the special-character dialog runs.
+// panel: the column check of the pickers, the listing of the column chosen,
+// and the refresh the special-character dialog runs. Every run that changes
+// tblData tells the workbench (frmdataform::listChanged); the panel then
+// lists its column again, at once when in sight, else when next shown.
 // The panel itself is built by cleaning::installPages (workbench/toolpages.h).
 #pragma once
 

@@ -76,6 +76,7 @@ const QString kMissing = QStringLiteral("missing character");
 const QString kSearch = QStringLiteral("Search");
 const QString kRemove = QStringLiteral("Remove Records");
 const QString kGroupsSource = QStringLiteral(" SELECT  * FROM tblDupes_AllX");
+const QString kGroupsStale = QStringLiteral("The list has changed since this search: press Search to count again.");
 
 /// Twips as pixels, at the 15 twips per pixel the sizes were drawn for.
 int px(int twips) { return twips / 15; }
@@ -98,6 +99,14 @@ QString describe(const std::exception& e)
 
 /// A count as the boxes show it: the locale's thousands separator, no decimals.
 QString countText(qint64 n) { return QLocale().toString(qlonglong(n)); }
+
+/// The removal's report when it removed another number of records than the search counted.
+QString recountedText(qint64 removed, qint64 counted)
+{
+    return QStringLiteral("The list had changed since the search: %1 records were removed, not the %2 counted. "
+                          "The records are counted again.")
+        .arg(countText(removed), countText(counted));
+}
 
 QString workDbPath()
 {
@@ -272,6 +281,8 @@ private:
     void remove(dupes::Scope scope);
     void setGroupColumnWidths();
     void setBusy(bool on);
+    /// Any other job's change leaves the groups on screen, marked as old.
+    void listChanged(ListJob job);
 
     // Near-duplicate finder.
     void cmbColumn1A_Click();
@@ -312,6 +323,7 @@ Pages::Pages(frmdataform& form) : QObject(&form), f(form)
     setObjectName(kStateName);
     buildDupes();
     buildNear();
+    connect(&f, &frmdataform::listChangedBy, this, &Pages::listChanged);
 }
 
 // ---- Dupe Remover: layout ------------------------------------------------------------
@@ -642,9 +654,12 @@ void Pages::remove(dupes::Scope scope)
         ui::msgBox(removed.message, ui::vbCritical | ui::vbOKOnly);
         return;
     }
-    ui::msgBox(removed.message, ui::vbInformation | ui::vbOKOnly);
-    // Records are gone: pairs found before may name values no longer in the list.
-    f.Reset_AdozIvidor();
+    // The removal groups the records again when the list changed since the
+    // search; what it removed then differs from what the page counted, and
+    // the page says so before it counts again.
+    const qint64 counted = fr.result->duplicate;
+    ui::msgBox(removed.removed == counted ? removed.message : recountedText(removed.removed, counted),
+               ui::vbInformation | ui::vbOKOnly);
 
     ui::setPointer(&f, ui::Pointer::Hourglass);
     try {
@@ -653,14 +668,24 @@ void Pages::remove(dupes::Scope scope)
     } catch (const std::exception& e) {
         ui::setPointer(&f, ui::Pointer::Default);
         ui::msgBox(describe(e), ui::vbCritical | ui::vbOKOnly);
-        return;
     }
+    // Records are gone: the search runs again on what is left, and every
+    // other view of the list follows.
     if (!search(scope))
-        return;
-    // Every record left is now one group of its own.
-    glngTotalRecords = long(fr.result->distinct + fr.result->duplicate);
-    if (MDIMain* m = MDIMain::loaded())
-        m->setPanelText(1, workbench::statusText(glngTotalRecords, gstrCurColumn, glngCurRow));
+        f.Reset_Dupe_Counts();
+    f.listChanged(ListJob::DupeRemoval);
+}
+
+void Pages::listChanged(ListJob job)
+{
+    if (job == ListJob::DupeRemoval)
+        return;   // its own search has just run again
+    // The workbench has emptied the counts; the groups stay on screen and say
+    // that they are of the list as it was.
+    all_.result.reset();
+    selected_.result.reset();
+    if (!f.lblSearch_Results->text().isEmpty())
+        f.lblSearch_Results->setText(kGroupsStale);
 }
 
 // ---- near-duplicate finder: layout ---------------------------------------------------

@@ -3,7 +3,6 @@
 // filters and the conversion are stats:: and neardup:: functions; this file
 // only reads the controls, calls them and shows what they return.
 #include "app/mdimain.h"
-#include "cleaning/pages.h"
 #include "common/general.h"
 #include "duplicates/conversion.h"
 #include "duplicates/page_parts.h"
@@ -16,7 +15,6 @@
 #include "platform/ui/ui.h"
 #include "workbench/datacontrol.h"
 #include "workbench/frmdataform.h"
-#include "workbench/gridmodel.h"
 #include "workbench/gridtools.h"
 
 #include <QAreaSeries>
@@ -538,16 +536,11 @@ void cmdConvert2_Click(frmdataform& f)
         barLabel->hide();
     f.lblPairs->show();
     f.txtPairs->show();
-    if (r.ok) {
-        // The values of the column changed: the distinct values are listed
-        // again and the Column Cleaner's choices, made on the old ones, go.
-        f.lstOld->clear();
-        f.txtOld->clear();
-        f.txtNew->clear();
-        cleaning::lstMain_Update_Source(f);
-        if (workbench::GridModel* m = f.gridModel())
-            m->refreshRows();
-    }
+    // The values of the column changed: the pairs show their moved counts,
+    // and every other view of the list follows (the distinct values are
+    // listed again and the Column Cleaner's choices, made on the old ones, go).
+    if (r.ok)
+        f.listChanged(ListJob::NearConvert);
     ui::setPointer(&f, ui::Pointer::Default);
     if (failure.isEmpty())
         ui::msgBox(QString::fromLatin1(neardup::kConversionSucceeded), ui::vbInformation | ui::vbOKOnly);

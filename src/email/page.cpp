@@ -8,9 +8,9 @@
 // (isCurrent): typing another column name into the combo, or any change made
 // through the engine since the run, switches them off until the next run,
 // and a click that finds the run stale is refused with its reason. Every
-// change this page makes to tblData clears the Dupe Remover's counts and
-// re-reads the data grid's rows, so no tool keeps showing results of a list
-// that is gone.
+// change this page makes to tblData is told to the workbench
+// (frmdataform::listChanged), so no other view keeps showing results of a
+// list that is gone; another tool's change makes the page look again.
 //
 // The counts list and the invalid list are models over recordsets (the
 // counts query, the invalid-list join), so a hundred thousand rows cost the
@@ -69,6 +69,7 @@ const QColor kBusyColour(0x00, 0x00, 0xC0);
 const QString kStaleResults =
     QStringLiteral("The list has changed since the check: press Refresh to check the column again.");
 const QColor kStaleColour(0xB0, 0x00, 0x00);
+constexpr int kEmailTab = 5;   ///< the E-Mail Cleaner's tab
 
 /// Twips as pixels at the 15 twips per pixel the page's sizes were made for.
 int px(int twips) { return twips / 15; }
@@ -161,6 +162,7 @@ private:
     bool resultsStale();
     /// After a change of tblData: the duplicate counts go, the grid re-reads.
     void listChanged();
+    void otherJobChanged(ListJob job);
     /// The column the results belong to: the run's, else the combo's text.
     QString resultColumn() const;
     void scrollGridTo(const QString& column);
@@ -206,6 +208,7 @@ EmailPage::EmailPage(frmdataform& form) : QObject(form.frEMailClean), f_(form)
 {
     setObjectName(QStringLiteral("emailPage"));
     build();
+    connect(&form, &frmdataform::listChangedBy, this, &EmailPage::otherJobChanged);
 }
 
 // ---- the controls ---------------------------------------------------------------
@@ -415,7 +418,7 @@ void EmailPage::build()
     connect(cmdUseSuggestions, &QPushButton::clicked, this, &EmailPage::cmdUseSuggestions_Click);
     connect(cmdRemoveInvalid, &QPushButton::clicked, this, &EmailPage::cmdRemoveInvalid_Click);
     connect(f_.tab1, &QTabBar::currentChanged, this, [this](int index) {
-        if (index == 5)
+        if (index == kEmailTab)
             pageShown();
     });
 
@@ -804,7 +807,7 @@ void EmailPage::pageShown()
         watchedGrid_ = grid;
         const auto recheck = [this] {
             ui::whenNoJob(this, [this] {
-                if (f_.tab1->currentIndex() == 5)
+                if (f_.tab1->currentIndex() == kEmailTab)
                     updateButtons();
             });
         };
@@ -866,11 +869,21 @@ void EmailPage::updateButtons()
 
 void EmailPage::listChanged()
 {
-    // Any change of the list makes both duplicate tools' results stale.
-    f_.Reset_Dupe_Counts();
-    f_.Reset_AdozIvidor();
-    if (workbench::GridModel* m = f_.gridModel())
-        m->refreshRows();
+    // This page's change of the list: every other view follows, while this
+    // page shows the results of its own check.
+    f_.listChanged(ListJob::EmailFix);
+}
+
+void EmailPage::otherJobChanged(ListJob job)
+{
+    if (job == ListJob::EmailFix)
+        return;
+    // Another tool changed the list: in sight, the page looks at once whether
+    // its check still holds and says so; out of sight it looks when shown.
+    ui::whenNoJob(this, [this] {
+        if (f_.tab1->currentIndex() == kEmailTab)
+            updateButtons();
+    });
 }
 
 QString EmailPage::resultColumn() const { return run_.column.isEmpty() ? cmbColumn2->currentText() : run_.column; }

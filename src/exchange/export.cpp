@@ -336,8 +336,8 @@ void copyTemplate(int kind, const QString& copyTo)
     QFile::setPermissions(copyTo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
-/// The one statement of an export, on db (a connection of its own to the
-/// working database).
+/// The one statement of an export, on db: a Database on the working
+/// database, whose connection is the one that path's every Database shares.
 void runExport(jet::Database& db, int kind, const QString& file, const QString& fieldList, const QString& filter)
 {
     db.execute(exportStatement(fieldList, specifier(kind, file), filter));
@@ -503,12 +503,14 @@ bool exchange::exportFile(MDIMain& main)
 
         {
             const BusyScope busy(main);
-            // One job on the statement's own connection: the events run from
-            // inside its steps, so the window repaints (the status text, the
-            // hourglass) and what the user does meanwhile is dropped.
+            // One job on the connection the statement runs on, the working
+            // database's shared one (dbWork's and the grid's too): the events
+            // run from inside its steps, so the window repaints (the status
+            // text, the hourglass) and what the user does meanwhile is dropped.
             jet::Database work = jet::Database::open(workDb);
+            jet::Connection& workConnection = work.connection();
             {
-                const ui::StatementJob job(work.connection());
+                const ui::StatementJob job(workConnection);
                 ui::StatementJob::pump();   // the busy look is on the screen before the statement starts
                 staging.run([&] { runExport(work, kind, staging.file(), general::gstrFieldList, filter); });
             }

@@ -335,13 +335,9 @@ void frmdataform::buildPages()
     connect(DBGridData, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { emit gridContextMenu(DBGridData->viewport()->mapToGlobal(p)); });
     connect(model_, &workbench::GridModel::dataError, this, [this](int n, const QString&) { DBGridData_Error(n); });
-    connect(model_, &workbench::GridModel::rowDeleted, this, &frmdataform::DBGridData_Recount);
-    connect(model_, &workbench::GridModel::rowInserted, this, &frmdataform::DBGridData_Recount);
-    // Any change the grid stores makes both duplicate tools' results stale.
-    connect(model_, &workbench::GridModel::rowUpdated, this, [this] {
-        Reset_Dupe_Counts();
-        Reset_AdozIvidor();
-    });
+    connect(model_, &workbench::GridModel::rowDeleted, this, [this] { listChanged(ListJob::GridRows); });
+    connect(model_, &workbench::GridModel::rowInserted, this, [this] { listChanged(ListJob::GridRows); });
+    connect(model_, &workbench::GridModel::rowUpdated, this, [this] { listChanged(ListJob::GridEdit); });
 
     // Statistics: the score grid and the column choosers above, the chart below.
     frmstats = makeFrame(pageArea_, QStringLiteral("frmstats"), QStringLiteral("Statistics"));
@@ -1024,15 +1020,38 @@ void frmdataform::DBGridData_Error(int dataError)
         model_->refreshRows();   // show the stored values again
 }
 
-void frmdataform::DBGridData_Recount()
+void frmdataform::recountStatus()
 {
-    if (const jet::Recordset* rs = Data1->Recordset())
-        general::glngTotalRecords = rs->recordCount();
-    // The status bar's total follows a deleted or added row at once, not at
-    // the next move.
-    writeStatus();
-    Reset_Dupe_Counts();
-    Reset_AdozIvidor();
+    const jet::Recordset* rs = Data1->Recordset();
+    if (!rs)
+        return;
+    general::glngTotalRecords = rs->recordCount();
+    // The row is the grid's current cell as it stands now: a deleted row
+    // moves the cell, and a list read afresh may have none until it is put
+    // on the recordset's record.
+    if (!DBGridData->currentIndex().isValid()) {
+        general::glngCurRow = std::min(general::glngCurRow, general::glngTotalRecords);
+        syncGridToRecordset(general::gintCurCol);
+    }
+    if (DBGridData->currentIndex().isValid())
+        DBGridData_RowColChange();
+    else
+        writeStatus();
+}
+
+void frmdataform::listChanged(ListJob job)
+{
+    // The grid's own changes are on its screen already; the others' are read again.
+    if (job != ListJob::GridEdit && job != ListJob::GridRows)
+        model_->refreshRows();
+    recountStatus();
+    // The duplicate tools' results no longer describe the list, unless the
+    // tool that made the change has just shown fresh ones of its own.
+    if (job != ListJob::DupeRemoval)
+        Reset_Dupe_Counts();
+    if (job != ListJob::NearConvert)
+        Reset_AdozIvidor();
+    emit listChangedBy(job);
 }
 
 bool frmdataform::eventFilter(QObject* watched, QEvent* event)

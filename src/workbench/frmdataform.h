@@ -25,6 +25,20 @@ class DataControl;
 class GridModel;
 }
 
+/// The jobs that change the list in tblData. Each view that shows counts of
+/// the list answers listChanged: it shows what the list now holds or says it
+/// is stale. A view whose own job made the change has shown fresh results of
+/// its own and leaves them standing.
+enum class ListJob {
+    GridEdit,      ///< a value stored from the grid (typing, cut, paste, spell check)
+    GridRows,      ///< a row deleted or added in the grid
+    ReplaceAll,    ///< the Replace dialog's Replace All
+    Cleaning,      ///< a case conversion, a text-cleaning run or a Column Cleaner conversion
+    NearConvert,   ///< the near-duplicate finder's Convert
+    DupeRemoval,   ///< the Dupe Remover's removal
+    EmailFix,      ///< the E-Mail Cleaner's corrections of the invalid addresses
+};
+
 class frmdataform : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +60,11 @@ public:
     /// Takes the near-duplicate pairs off the page: an empty review list, "0"
     /// pairs, the hint hidden and Convert disabled. tblSpecSearch1 is kept.
     void Reset_AdozIvidor();
+
+    /// Said once by every job that changed tblData, once it has ended: the
+    /// grid reads its rows again, the status panel counts again, and every
+    /// view that shows counts of the list hears of it (listChangedBy).
+    void listChanged(ListJob job);
 
     /// Puts the grid's current cell on the recordset's current record, in the
     /// grid's current column (or column, when given).
@@ -140,6 +159,8 @@ public:
     int gintHeadCol = 0;
 
 signals:
+    /// The list has changed by job; the views that count it follow.
+    void listChangedBy(ListJob job);
     /// The right mouse button on the grid: the grid's pop-up menu belongs here.
     void gridContextMenu(const QPoint& globalPos);
 
@@ -160,7 +181,8 @@ private:
     void fillColumnPicker(QComboBox* combo, bool textOnly);
     void DBGridData_RowColChange();
     void DBGridData_Error(int dataError);
-    void DBGridData_Recount();
+    /// The status panel's total and row from the grid as it now stands.
+    void recountStatus();
     void writeStatus();
 
     workbench::GridModel* model_ = nullptr;

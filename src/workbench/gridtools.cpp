@@ -769,9 +769,7 @@ long replaceInCells(frmdataform& f, const jet::Recordset::Field& field, const QS
     }
     if (r.changed > 0) {
         db.connection().bump();
-        f.gridModel()->refreshRows();
-        f.Reset_Dupe_Counts();
-        f.Reset_AdozIvidor();
+        f.listChanged(ListJob::ReplaceAll);
     }
     return long(r.refused);
 }
@@ -862,9 +860,7 @@ void frmReplace::cmdReplaceAll_Click()
                     db.execute(sql, jet::dbFailOnError);
                     refused = long(counted.refused);
                     db.connection().bump();
-                    f->gridModel()->refreshRows();
-                    f->Reset_Dupe_Counts();
-                    f->Reset_AdozIvidor();
+                    f->listChanged(ListJob::ReplaceAll);
                 }
             } else if (!txtsearch->text().isEmpty() && rs->updatable() && !field.sourceColumn.isEmpty()) {
                 // Each value as typing the new text would store it; a value

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -40,7 +39,9 @@ TEST(BatchQueue, AFullQueueHoldsThePutUntilATake)
         EXPECT_TRUE(q.put(3));
         third = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Until the put waits, or (the fault) has gone through.
+    while (q.waiting() == 0 && !third)
+        std::this_thread::yield();
     EXPECT_FALSE(third);
     EXPECT_EQ(q.take(), 1);
     producer.join();
@@ -58,7 +59,9 @@ TEST(BatchQueue, StopFreesBothSidesAndHandsOutNothingMore)
     BatchQueue<int> full(1);
     ASSERT_TRUE(full.put(1));
     std::thread putter([&] { EXPECT_FALSE(full.put(2)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Both wait before the stop comes, so the stop is what frees them.
+    while (empty.waiting() == 0 || full.waiting() == 0)
+        std::this_thread::yield();
     empty.stop();
     full.stop();
     taker.join();

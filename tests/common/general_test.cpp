@@ -1,7 +1,7 @@
 #include "common/general.h"
+#include "platform/ui/scripted.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -37,8 +37,10 @@ TEST(General, FilesAndTables)
 
 TEST(General, WaitZeroReturnsAtOnce)
 {
-    QElapsedTimer t;
-    t.start();
+    // At once is without a single turn of the events, on a machine of any speed.
+    ui::ScriptedHandler ui([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    int turns = 0;
+    ui.onProcessEvents([&] { ++turns; });
     Wait(0);
-    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_EQ(turns, 0);
 }

@@ -401,6 +401,29 @@ TEST_F(DuplicatePages, ChangeOfTheListVoidsTheCountsButKeepsTheGroupsOnScreen)
     EXPECT_EQ(keys(), (std::vector<qint64>{1, 2, 3, 5, 6, 8, 9}));
 }
 
+// A change no view heard of (made behind the workbench): the removal groups
+// the records again, removes what is duplicate now, says that this is not
+// what the page counted, and counts again.
+TEST_F(DuplicatePages, RemovalAfterAnUnseenChangeSaysItRemovedOtherThanCountedAndCountsAgain)
+{
+    frmdataform& f = open(kDupesTab);
+    click(f, "cmdRefresh1");
+    ASSERT_EQ(f.txtCountA2->text(), QStringLiteral("3"));
+    db.execute(QStringLiteral("UPDATE tblData SET Name = 'Smith', City = 'Paris', Amount = 10 WHERE LumacorPrimK = 5"),
+               jet::dbFailOnError);
+
+    ui.answerMessage(ui::vbYes);
+    ui.answerMessage(ui::vbOK, QStringLiteral("The list had changed since the search: 4 records were removed, not the 3 "
+                                              "counted. The records are counted again."));
+    click(f, "cmdRemov1");
+
+    EXPECT_EQ(ui.pendingAnswers(), 0);
+    EXPECT_EQ(keys(), (std::vector<qint64>{1, 3, 6, 8, 9}));
+    EXPECT_EQ(f.txtCountA1->text(), QStringLiteral("5"));
+    EXPECT_EQ(f.txtCountA2->text(), QStringLiteral("0"));
+    EXPECT_FALSE(f.cmdRemov1->isEnabled());
+}
+
 // ---- near-duplicate finder --------------------------------------------------------------
 
 TEST_F(DuplicatePages, NearSearchListsPairsWithTheirCounts)

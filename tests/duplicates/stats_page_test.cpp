@@ -30,6 +30,7 @@ using namespace general;
 namespace {
 
 constexpr int kStatsTab = 1;
+constexpr int kColumnCleanerTab = 4;
 constexpr int kNearTab = 6;
 constexpr int kDupesTab = 7;
 
@@ -161,8 +162,11 @@ TEST_F(StatsPage, ConvertReplacesTheMarkedValueAndClearTakesTheMarksAway)
     const bool smythFirst = m->index(0, 0).data().toString() == QLatin1String("Smyth");
     ASSERT_TRUE(m->setData(m->index(0, smythFirst ? 2 : 5), Qt::Checked, Qt::CheckStateRole));
 
-    // The distinct values, listed for the column when it was picked, are listed again.
+    // The distinct values, listed for the column when it was picked, are
+    // listed again once their page is in sight.
     const auto listed = [&f] {
+        f.tab1->setCurrentIndex(kColumnCleanerTab);
+        QCoreApplication::processEvents();
         QStringList out;
         for (int r = 0; r < f.lstMain->model()->rowCount(); ++r)
             out << f.lstMain->model()->index(r, 0).data().toString();
@@ -176,6 +180,7 @@ TEST_F(StatsPage, ConvertReplacesTheMarkedValueAndClearTakesTheMarksAway)
     EXPECT_FALSE(listed().contains(QStringLiteral("Smyth")));
     EXPECT_TRUE(listed().contains(QStringLiteral("Smith")));
 
+    f.tab1->setCurrentIndex(kNearTab);
     ctl<QPushButton>(f, "cmdClear")->click();
     ui.answerMessage(ui::vbOK, QStringLiteral("Nothing To Convert!"));
     f.cmdConvert2->click();
@@ -307,6 +312,8 @@ TEST_F(StatsPage, ConvertOfNumbersKeepsEveryDigitAndListsTheValuesAgain)
     f.cmdConvert2->click();
     auto rs = db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM tblData WHERE Phone=") + kept, jet::dbOpenSnapshot);
     EXPECT_EQ(rs->value(0).toLong(), 3);
+    f.tab1->setCurrentIndex(kColumnCleanerTab);   // the distinct values, once in sight
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.lstMain->model()->rowCount(), 3);   // empty, 3, and the one left
 }
 

@@ -3,12 +3,18 @@
 // hourglass and a status text, and the window's events run from inside the
 // statement, so both reach the screen. Afterwards the status text is the one
 // shown before and the pointer is the default again.
+//
+// The export's statement runs on the working database's one connection (one
+// per path, shared by every Database on it, the fixture's db included): a
+// turn of the events is inside the statement exactly when that connection is
+// inside a pumped step.
 #include "exchange/export.h"
 
 #include "export_fixture.h"
 
 #include "app/mdimain.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/step_pump.h"
 #include "platform/ui/scripted.h"
 #include "platform/ui/statement_job.h"
 
@@ -66,16 +72,23 @@ TEST_F(ExportBusy, StatusTextAndHourglassLastAsLongAsTheExportRuns)
         SCOPED_TRACE(c.file);
         const QString path = dir.filePath(QStringLiteral("out/") + QLatin1String(c.file));
         main->setPanelText(1, kBefore);
-        // What each turn of the events found while the file was not in place yet.
-        int busyTurns = 0, otherTurns = 0;
+        // What each turn of the events found while the file was not in place
+        // yet, and how many of those turns ran from inside the statement.
+        const jet::Connection* statementConnection = &db.connection();
+        int busyTurns = 0, otherTurns = 0, insideTurns = 0;
+        bool importChosen = false;
         ui.onProcessEvents([&] {
             if (QFileInfo::exists(path))
                 return;
             const bool busy = main->panelText(1) == kBusyText && ui.pointer(main) == ui::Pointer::Hourglass;
             ++(busy ? busyTurns : otherTurns);
-            // File > Import chosen meanwhile is dropped, not run afterwards.
-            if (busyTurns == 2)
+            if (busy && jet::insidePumpedStep(statementConnection))
+                ++insideTurns;
+            // File > Import chosen from inside the statement is dropped, not run afterwards.
+            if (insideTurns == 1 && !importChosen) {
+                importChosen = true;
                 main->command(QStringLiteral("mnuimport"))->trigger();
+            }
         });
         const int shownBefore = ui.shown().size();
         ui.answerFile(path, c.kind);
@@ -85,6 +98,7 @@ TEST_F(ExportBusy, StatusTextAndHourglassLastAsLongAsTheExportRuns)
 
         // Shown before the statement began, and seen again from inside it.
         EXPECT_GE(busyTurns, 2);
+        EXPECT_GE(insideTurns, 1);
         EXPECT_EQ(otherTurns, 0);
         EXPECT_EQ(main->panelText(1).toStdString(), kBefore.toStdString());
         EXPECT_EQ(ui.pointer(main), ui::Pointer::Default);

@@ -21,7 +21,7 @@ public:
     bool put(T item)
     {
         std::unique_lock lock(m_);
-        changed_.wait(lock, [&] { return stopped_ || items_.size() < capacity_; });
+        waitWhile(lock, [&] { return !stopped_ && items_.size() >= capacity_; });
         if (stopped_)
             return false;
         items_.push_back(std::move(item));
@@ -35,7 +35,7 @@ public:
     std::optional<T> take()
     {
         std::unique_lock lock(m_);
-        changed_.wait(lock, [&] { return stopped_ || finished_ || !items_.empty(); });
+        waitWhile(lock, [&] { return !stopped_ && !finished_ && items_.empty(); });
         if (stopped_ || items_.empty())
             return std::nullopt;
         std::optional<T> item(std::move(items_.front()));
@@ -65,11 +65,30 @@ public:
         changed_.notify_all();
     }
 
+    /// How many puts and takes are waiting now (one that waits shows here
+    /// before it lets go of the queue).
+    std::size_t waiting()
+    {
+        const std::lock_guard lock(m_);
+        return waiting_;
+    }
+
 private:
+    template <class Blocked>
+    void waitWhile(std::unique_lock<std::mutex>& lock, Blocked blocked)
+    {
+        if (!blocked())
+            return;
+        ++waiting_;
+        changed_.wait(lock, [&] { return !blocked(); });
+        --waiting_;
+    }
+
     const std::size_t capacity_;
     std::mutex m_;
     std::condition_variable changed_;
     std::deque<T> items_;
+    std::size_t waiting_ = 0;
     bool finished_ = false;
     bool stopped_ = false;
 };

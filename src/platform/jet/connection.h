@@ -1,6 +1,6 @@
-// One SQLite connection per database file in the process. Every Database object
-// that opens the same path shares it, so each sees the others' changes at
-// once, schema changes included, and a workspace transaction covers them all.
+// Connections are shared per path: every Database that opens a path runs on its one connection, and opening the
+// path anew never gives a connection of its own. So each sees the others' changes at once, schema changes
+// included, and a workspace transaction covers them all.
 // The connection also owns the conversions between the engine's values and
 // SQLite's, and the mapping of SQLite's errors to the engine's messages.
 #pragma once
