@@ -276,14 +276,17 @@ private:
 };
 
 // A file of UTF-8 cannot hold half of a character: the value is refused,
-// never written with a replacement character in its place.
-void refuseIfLost(const Output& out, const QString& where)
+// never written with a replacement character in its place. where() names the
+// value; it runs only on a refusal, since building the record's and column's
+// text for every cell cost more than writing the cells.
+template <class Where>
+void refuseIfLost(const Output& out, const Where& where)
 {
-    if (out.lostCharacter())
+    if (out.lostCharacter()) [[unlikely]]
         throw jet::JetError(jet::errExternal,
                             QStringLiteral("%1 holds half of a character (a lone UTF-16 surrogate), which a UTF-8 "
                                            "file cannot store.")
-                                .arg(where));
+                                .arg(where()));
 }
 
 QString cellPlace(qint64 record, const jet::ColumnInfo& column)
@@ -306,7 +309,7 @@ public:
             if (i)
                 out.ascii(',');
             writeQuoted(out, columns[i].name);
-            refuseIfLost(out, namePlace(columns[i]));
+            refuseIfLost(out, [&] { return namePlace(columns[i]); });
         }
         out.ascii("\r\n");
         std::vector<jet::Value> row;
@@ -320,7 +323,7 @@ public:
                     continue;
                 if (const QString* t = row[i].textPtr()) {
                     writeQuoted(out, *t);
-                    refuseIfLost(out, cellPlace(record, columns[i]));
+                    refuseIfLost(out, [&] { return cellPlace(record, columns[i]); });
                 } else {
                     writePlain(out, row[i]);
                 }
@@ -344,11 +347,11 @@ public:
         out.ascii("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>");
         writeEscaped(out, title);
         out.ascii("</title>\r\n</head>\r\n<body>\r\n<table border=\"1\">\r\n<thead>\r\n<tr>");
-        refuseIfLost(out, QStringLiteral("The file name '%1'").arg(table));
+        refuseIfLost(out, [&] { return QStringLiteral("The file name '%1'").arg(table); });
         for (const jet::ColumnInfo& c : columns) {
             out.ascii("<th>");
             writeEscaped(out, c.name);
-            refuseIfLost(out, namePlace(c));
+            refuseIfLost(out, [&] { return namePlace(c); });
             out.ascii("</th>");
         }
         out.ascii("</tr>\r\n</thead>\r\n<tbody>\r\n");
@@ -361,7 +364,7 @@ public:
                 out.ascii("<td>");
                 if (i < row.size()) {
                     writeEscapedValue(out, row[i]);
-                    refuseIfLost(out, cellPlace(record, columns[i]));
+                    refuseIfLost(out, [&] { return cellPlace(record, columns[i]); });
                 }
                 out.ascii("</td>");
             }
