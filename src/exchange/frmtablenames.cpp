@@ -14,6 +14,7 @@
 #include "exchange/import_sources.h"
 #include "exchange/import_window.h"
 #include "exchange/imported_list.h"
+#include "platform/drivers/mdb_reader.h"
 #include "platform/jet/database.h"
 #include "platform/jet/error.h"
 #include "platform/ui/ui.h"
@@ -137,6 +138,9 @@ void frmTablenames::Form::cmdcontinue2_Click()
     exchange::setMainPointer(ui::Pointer::Default);
     if (!leftOut.isEmpty())
         exchange::appendMainStatus(exchange::leftOutColumnsNote(leftOut));
+    // A stale count in the table's definition is no damage, but is said.
+    if (const QString note = drivers::mdbRowCountNote(general::gstrAccessFile, table); !note.isEmpty())
+        exchange::appendMainStatus(note);
 }
 
 void frmTablenames::Form::cmdCancel_Click()

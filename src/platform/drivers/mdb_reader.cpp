@@ -1,25 +1,37 @@
-// The Access (.mdb) reader over mdbtools' libmdb: the table list, a table's
-// columns as the engine's field types, and its rows as the engine's values.
+// Liberal in structure, strict in values: an Access file is refused only
+// where a value the import needs cannot be read whole from the structure
+// that holds it, and then the reason says what and where. What only
+// describes or guides (the row count in a table's definition, the slots of
+// deleted columns, padding after the values a row needs) is read as a hint,
+// never a reason to refuse.
 //
-// Call order inside libmdb: mdb_open, mdb_read_catalog, mdb_read_table,
-// mdb_read_columns, mdb_rewind_table, mdb_bind_column, mdb_fetch_row per row,
-// mdb_free_tabledef, mdb_close. Only scaled decimals are bound (libmdb's text
-// of them is read back as a number); every other value is taken from the
-// row's raw bytes (mdb_crack_row), because libmdb's own texts change values:
-// its dates are wrong before 1900 and in 9999, a GUID loses its fourth hyphen,
-// the five bytes Windows-1252 leaves undefined become "?", characters beyond
-// the Basic Multilingual Plane become "??", and a memo longer than its bind
-// buffer is cut. Text is decoded here: Jet 3 in Windows-1252, Jet 4 in UTF-16
-// with its compressed form (FF FE, then one byte per character, a zero byte
-// switching between one and two). Memos are followed onto their long-value
-// pages here too (readLongValue, mdb_check.h); a part that is not where its
-// field says, or parts that do not add up to its length, refuse the table.
-// Null comes from the row's null mask, so an empty text stays "" and a
-// missing one Null. A value whose bytes the row does not hold refuses it too,
-// as does a value longer than its field allows, a memo field shorter than
-// its 12 bytes, and a table whose rows (deleted ones aside) are not as many
-// as its definition counts; the rows' layout itself is checked before the
-// first row is read (mdbTableDamage).
+// The Access (.mdb) reader: the table list, a table's columns as the
+// engine's field types, and its rows as the engine's values. mdbtools'
+// libmdb reads the catalogue, a table's definition and its columns
+// (mdb_open, mdb_read_catalog, mdb_read_table, mdb_read_columns); the rows
+// are walked here (JetRowWalk, mdb_check.h): the pages the table's usage map
+// lists, each page's row table, the rows Access moved to another page
+// followed to where their bytes are. The library has the flags of deleted
+// and moved rows the other way round and its own texts change values (dates
+// before 1900, a GUID's fourth hyphen, characters outside the Basic
+// Multilingual Plane, memos longer than its bind buffer), so every value is
+// taken from the row's bytes here.
+//
+// Text is decoded here: Jet 3 in the code page the file's header names (0
+// is Windows-1252), Jet 4 in UTF-16 with its compressed form. Memos are
+// followed onto their long-value pages (readLongValue); a part that is not
+// where its field says, or parts that do not add up to its length, refuse
+// the table. Null comes from the row's null mask, so an empty text stays ""
+// and a missing one Null. A value is read whole or not at all: a fixed kind
+// must take exactly its bytes wherever it is kept, a text no more than its
+// field allows, a memo's field its 12 bytes.
+//
+// The row count in a table's definition is a statistic: Access does not
+// always keep it up to date. More rows than it counts come in; fewer are
+// damage only where the rows marked deleted on the table's pages do not
+// explain them or a page of the table outside its usage map holds rows
+// (JetRowWalk::countFallsShort); otherwise they come in and mdbRowCountNote
+// says so.
 //
 // mdbTables and readMdbTable read in a child process (read_boundary.h): the
 // library loops without end on some damaged files. The library reports the
@@ -27,11 +39,8 @@
 // catches that text (readerOutput), and any of it refuses the file, naming
 // what was being read.
 //
-// Cost: one pass over the data pages, plus the long-value pages of memos.
-
-// libmdb's header is C and needs glib's declarations before it.
-#include <glib.h>
-#include <mdbtools.h>
+// Cost: one pass over the table's data pages (and a moved row's target
+// page), plus the long-value pages of memos.
 
 #include "platform/drivers/mdb_reader.h"
 
@@ -43,23 +52,18 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iconv.h>
 #include <vector>
 
 namespace drivers {
+
+using namespace jetpage;
+
 namespace {
-
-// libmdb's own bind size: the text of a scaled decimal is short.
-constexpr size_t kBindSize = MDB_BIND_SIZE;
-
-// A memo's field: its length (flags in the top byte) and where it lies.
-constexpr int kLongValueField = 12;
-
-// Row offsets on a data page carry flags in their top bits; one marks a
-// deleted row.
-constexpr int kOffsetMask = 0x1fff;
-constexpr int kDeletedRow = 0x8000;
 
 // How often (in rows) the reader looks for the library's warnings and tells
 // the parent it is still at work.
@@ -68,6 +72,10 @@ constexpr unsigned kRowsPerLook = 4096;
 // Day serials of 100-01-01 and of 10000-01-01.
 constexpr double kFirstDay = -657434.0;
 constexpr double kDayAfterLast = 2958466.0;
+
+// Where the header keeps its format version (0 Jet 3, 1 Jet 4, 2 and on the
+// ACE formats of Access 2007 and later).
+constexpr int kVersionAt = 0x14;
 
 [[noreturn]] void badFormat(const QString& path)
 {
@@ -80,16 +88,6 @@ constexpr double kDayAfterLast = 2958466.0;
                                                         "Make sure it exists and that its name is spelled correctly.")
                                              .arg(name));
 }
-
-struct HandleCloser {
-    void operator()(MdbHandle* h) const { mdb_close(h); }
-};
-using Handle = std::unique_ptr<MdbHandle, HandleCloser>;
-
-struct TableFreer {
-    void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
-};
-using Table = std::unique_ptr<MdbTableDef, TableFreer>;
 
 [[noreturn]] void damagedFile(const QString& path, const QString& why) { throwDamaged(path, why); }
 
@@ -104,16 +102,29 @@ void refuseOnWarnings(const QString& path, const QString& what)
 
 const QString kCatalogue = QStringLiteral("the catalogue");
 
+/// Whether the file's header names an ACE format (Access 2007 and later).
+bool isAceFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(kVersionAt + 1);
+    return head.size() == kVersionAt + 1 && (head.mid(4, 15) == "Standard ACE DB" || quint8(head[kVersionAt]) >= 2);
+}
+
 /// Opens the file and reads its table catalogue; throws when either fails.
-Handle openWithCatalog(const QString& path)
+JetHandle openWithCatalog(const QString& path)
 {
     if (!isJetFile(path))
         badFormat(path);
+    if (isAceFile(path))
+        throw jet::JetError(jet::errExternal,
+                            QStringLiteral("'%1' is an Access 2007 or later database; save it in Access 2000-2003 format").arg(path));
     if (const QString why = mdbDamage(path); !why.isEmpty())
         damagedFile(path, why);
     // A file whose catalogue the library cannot read at all is not a
     // database (what the library said about it then is not looked at).
-    Handle h(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
+    JetHandle h(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!h)
         badFormat(path);
     if (!mdb_read_catalog(h.get(), MDB_TABLE))
@@ -124,44 +135,116 @@ Handle openWithCatalog(const QString& path)
 
 QString entryName(const MdbCatalogEntry* e) { return QString::fromUtf8(e->object_name); }
 
-/// Whether libmdb's text of the column is used: scaled decimals and kinds we
-/// do not know.
-bool boundAsText(int jetType)
+MdbCatalogEntry* findTable(MdbHandle* h, const QString& name)
 {
-    switch (jetType) {
-    case MDB_BOOL:
-    case MDB_BYTE:
-    case MDB_INT:
-    case MDB_LONGINT:
-    case MDB_MONEY:
-    case MDB_FLOAT:
-    case MDB_DOUBLE:
-    case MDB_DATETIME:
-    case MDB_BINARY:
-    case MDB_OLE:
-    case MDB_TEXT:
-    case MDB_MEMO:
-    case MDB_REPID: return false;
-    default: return true;
+    GPtrArray* cat = h->catalog;
+    for (guint i = 0; cat && i < cat->len; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(cat, i));
+        if (e->object_type == MDB_TABLE && entryName(e).compare(name, Qt::CaseInsensitive) == 0)
+            return e;
     }
+    return nullptr;
 }
 
-quint32 le32(const unsigned char* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
-quint16 le16(const unsigned char* p) { return quint16(p[0] | p[1] << 8); }
+/// The text of a Jet 3 file: single bytes of its code page through a table,
+/// or (a code page of one and two bytes a character) through iconv, flushed
+/// after each text.
+class Jet3Charset {
+public:
+    /// Throws when no converter knows the code page, naming it.
+    Jet3Charset(const QString& path, int codePage) : codePage_(codePage ? codePage : 1252)
+    {
+        if (codePage_ == 1252) {
+            for (int b = 0; b < 256; ++b)
+                table_[size_t(b)] = codepage::charOfCode(b).unicode();
+            return;
+        }
+        cd_ = iconv_open("UTF-16LE", QStringLiteral("CP%1").arg(codePage_).toLatin1().constData());
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            cd_ = nullptr;
+            badCodePage(path);
+        }
+        // A code page of single bytes gets a table: each byte alone one character.
+        single_ = true;
+        for (int b = 0; b < 256 && single_; ++b) {
+            const char in = char(b);
+            char16_t out[4];
+            const std::optional<qsizetype> n = convert(&in, 1, out, sizeof out);
+            if (n && *n == 1)
+                table_[size_t(b)] = out[0];
+            else if (n || errno == EINVAL)
+                single_ = false;   // a lead byte: characters of two bytes
+            else
+                table_[size_t(b)] = kNone;
+        }
+    }
+    ~Jet3Charset()
+    {
+        if (cd_)
+            iconv_close(cd_);
+    }
+    Jet3Charset(const Jet3Charset&) = delete;
+    Jet3Charset& operator=(const Jet3Charset&) = delete;
+
+    int codePage() const { return codePage_; }
+
+    /// The text, or nothing when a byte has no character in the code page.
+    std::optional<QString> decode(const unsigned char* p, qsizetype size) const
+    {
+        if (size <= 0)
+            return QString();
+        if (cd_ == nullptr || single_) {
+            QString out(size, Qt::Uninitialized);
+            char16_t* to = reinterpret_cast<char16_t*>(out.data());
+            for (qsizetype i = 0; i < size; ++i)
+                if ((to[i] = table_[p[i]]) == kNone)
+                    return std::nullopt;
+            return out;
+        }
+        QString out(size, Qt::Uninitialized);
+        const std::optional<qsizetype> n =
+            convert(reinterpret_cast<const char*>(p), size, reinterpret_cast<char16_t*>(out.data()), size_t(size) * 2);
+        if (!n)
+            return std::nullopt;
+        out.truncate(*n);
+        return out;
+    }
+
+private:
+    static constexpr char16_t kNone = 0xffff;
+
+    [[noreturn]] void badCodePage(const QString& path) const
+    {
+        throw jet::JetError(jet::errExternal,
+                            QStringLiteral("'%1' keeps its text in code page %2, which this reader cannot convert").arg(path).arg(codePage_));
+    }
+
+    /// Converts `size` bytes whole (flushing the converter), or nothing.
+    std::optional<qsizetype> convert(const char* in, qsizetype size, char16_t* out, size_t room) const
+    {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* from = const_cast<char*>(in);
+        size_t left = size_t(size);
+        char* to = reinterpret_cast<char*>(out);
+        size_t free = room;
+        if (iconv(cd_, &from, &left, &to, &free) == size_t(-1) || iconv(cd_, nullptr, nullptr, &to, &free) == size_t(-1))
+            return std::nullopt;
+        return qsizetype((room - free) / 2);
+    }
+
+    int codePage_;
+    iconv_t cd_ = nullptr;
+    bool single_ = true;
+    std::array<char16_t, 256> table_{};
+};
 
 } // namespace
 
-QString jetText(bool jet3, const char* bytes, qsizetype size)
+QString decodeJetBytes(const char* bytes, qsizetype size)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     if (size <= 0)
         return QString();
-    if (jet3) {
-        QString out(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = codepage::charOfCode(p[i]);
-        return out;
-    }
     QString out;
     if (size >= 2 && p[0] == 0xff && p[1] == 0xfe) {
         // At most one character a byte: written in place, then cut to length.
@@ -177,7 +260,7 @@ QString jetText(bool jet3, const char* bytes, qsizetype size)
                 to[n++] = char16_t(p[i]);
                 ++i;
             } else if (i + 1 < size) {
-                to[n++] = char16_t(le16(p + i));
+                to[n++] = char16_t(u16(p + i));
                 i += 2;
             } else {
                 break;   // an odd byte at the end holds no character
@@ -188,16 +271,16 @@ QString jetText(bool jet3, const char* bytes, qsizetype size)
     }
     out.resize(size / 2);
     for (qsizetype i = 0; i < size / 2; ++i)
-        out[i] = QChar(char16_t(le16(p + 2 * i)));
+        out[i] = QChar(char16_t(u16(p + 2 * i)));
     return out;
 }
 
 QString jetGuidText(const unsigned char* b)
 {
     return QStringLiteral("{%1-%2-%3-%4-%5}")
-        .arg(le32(b), 8, 16, QLatin1Char('0'))
-        .arg(le16(b + 4), 4, 16, QLatin1Char('0'))
-        .arg(le16(b + 6), 4, 16, QLatin1Char('0'))
+        .arg(u32(b), 8, 16, QLatin1Char('0'))
+        .arg(u16(b + 4), 4, 16, QLatin1Char('0'))
+        .arg(u16(b + 6), 4, 16, QLatin1Char('0'))
         .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b + 8), 2).toHex()))
         .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b + 10), 6).toHex()))
         .toUpper();
@@ -205,7 +288,7 @@ QString jetGuidText(const unsigned char* b)
 
 namespace {
 
-jet::ColumnInfo columnInfo(const MdbHandle* mdb, const MdbColumn* c)
+jet::ColumnInfo columnInfo(bool jet3, const MdbColumn* c)
 {
     jet::ColumnInfo info;
     info.name = QString::fromUtf8(c->name);
@@ -226,7 +309,7 @@ jet::ColumnInfo columnInfo(const MdbHandle* mdb, const MdbColumn* c)
     case MDB_BINARY: info.size = 0; break;
     case MDB_TEXT: {
         // Jet 4 keeps the length in bytes of two-byte characters.
-        const int chars = mdb->f->jet_version == MDB_VER_JET3 ? c->col_size : c->col_size / 2;
+        const int chars = jet3 ? c->col_size : c->col_size / 2;
         info.size = chars > 0 ? chars : 255;
         break;
     }
@@ -238,84 +321,98 @@ jet::ColumnInfo columnInfo(const MdbHandle* mdb, const MdbColumn* c)
     return info;
 }
 
-template <class T>
-T rawAt(const MdbField& f)
+/// A Decimal's 17 bytes as the double nearest to it: a sign byte, then the
+/// 128-bit whole number as four 32-bit words, the most significant first,
+/// each little-endian; `scale` digits of it lie after the point.
+double decimalValue(const unsigned char* b, int scale)
 {
-    T v;
-    std::memcpy(&v, f.value, sizeof v);   // the files are little-endian, as are our targets
-    return v;
+    quint32 words[4];
+    for (int i = 0; i < 4; ++i)
+        words[i] = u32(b + 1 + 4 * i);
+    // Digits by repeated division by ten of the 128-bit number.
+    QByteArray digits;
+    for (;;) {
+        bool zero = true;
+        quint64 rest = 0;
+        for (quint32& w : words) {
+            const quint64 cur = rest << 32 | w;
+            w = quint32(cur / 10);
+            rest = cur % 10;
+            zero = zero && w == 0;
+        }
+        digits.prepend(char('0' + rest));
+        if (zero)
+            break;
+    }
+    if (scale > 0) {
+        if (digits.size() <= scale)
+            digits.prepend(QByteArray(scale - digits.size() + 1, '0'));
+        digits.insert(digits.size() - scale, '.');
+    }
+    if (b[0] & 0x80)
+        digits.prepend('-');
+    return digits.toDouble();
 }
 
-/// A fixed-width value from the row's bytes (the caller made sure the row
-/// holds all of them).
-jet::Value rawValue(int jetType, const MdbField& f)
+/// A fixed-width value from its bytes (exactly its kind's width).
+jet::Value fixedValue(int jetType, const unsigned char* p, int scale)
 {
-    if (jetType == MDB_BOOL)
-        return jet::Value(!f.is_null);   // a flag lives in the null mask and is never Null
-    if (f.is_null || !f.value)
-        return {};
     switch (jetType) {
-    case MDB_BYTE: return jet::Value(static_cast<int>(rawAt<quint8>(f)));
-    case MDB_INT: return jet::Value(static_cast<int>(rawAt<qint16>(f)));
-    case MDB_LONGINT: return jet::Value(static_cast<int>(rawAt<qint32>(f)));
-    case MDB_MONEY: return jet::Value(jet::Currency{rawAt<qint64>(f)});   // a count of ten-thousandths
-    case MDB_FLOAT: return jet::Value(jet::singleValue(rawAt<float>(f)));
-    case MDB_DOUBLE: return jet::Value(rawAt<double>(f));
-    case MDB_DATETIME: return mdbDateValue(rawAt<double>(f));
-    default: return {};   // binary and OLE objects: the engine has no value for them
+    case MDB_BYTE: return jet::Value(static_cast<int>(p[0]));
+    case MDB_INT: return jet::Value(static_cast<int>(qFromLittleEndian<qint16>(p)));
+    case MDB_LONGINT: return jet::Value(static_cast<int>(qFromLittleEndian<qint32>(p)));
+    case MDB_MONEY: return jet::Value(jet::Currency{qFromLittleEndian<qint64>(p)});   // a count of ten-thousandths
+    case MDB_FLOAT: return jet::Value(jet::singleValue(qFromLittleEndian<float>(p)));
+    case MDB_DOUBLE: return jet::Value(qFromLittleEndian<double>(p));
+    case MDB_DATETIME: return mdbDateValue(qFromLittleEndian<double>(p));
+    case MDB_REPID: return jet::Value(jetGuidText(p));
+    case MDB_NUMERIC: return jet::Value(decimalValue(p, scale));
+    default: return {};
     }
 }
 
+/// The code page a Jet 3 file's header names (0 when it names none).
+int headerCodePage(const MdbHandle* h) { return h->f->code_page; }
+
+/// The rows of one table, walked over its pages (JetRowWalk) and read from
+/// their bytes.
 class MdbRowReader : public RowReader {
 public:
     MdbRowReader(const QString& path, const QString& tableName) : path_(path), h_(openWithCatalog(path))
     {
-        MdbCatalogEntry* entry = nullptr;
-        GPtrArray* cat = h_->catalog;
-        for (guint i = 0; cat && i < cat->len && !entry; ++i) {
-            auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(cat, i));
-            if (e->object_type == MDB_TABLE && entryName(e).compare(tableName, Qt::CaseInsensitive) == 0)
-                entry = e;
-        }
+        MdbCatalogEntry* entry = findTable(h_.get(), tableName);
         if (!entry)
             noTable(tableName);
-        const QString what = QStringLiteral("table '%1'").arg(entryName(entry));
-        // The definition before the library reads the columns from it; its
-        // pages and long values before the first row (a caller that only
-        // asks for the columns does not wait for the walk over every page).
-        if (const QString why = mdbTableDamage(path, tableName, true); !why.isEmpty())
+        tableName_ = entryName(entry);
+        const QString what = QStringLiteral("table '%1'").arg(tableName_);
+        // The definition before the library reads the columns from it.
+        if (const QString why = mdbDefinitionDamage(path, tableName); !why.isEmpty())
             damagedFile(path, why);
         refuseOnWarnings(path, what);
         t_.reset(mdb_read_table(entry));
         if (!t_ || !mdb_read_columns(t_.get()))
             badFormat(path_);
-        mdb_rewind_table(t_.get());
         refuseOnWarnings(path, what);
         jet3_ = h_->f->jet_version == MDB_VER_JET3;
+        if (jet3_)
+            charset_ = std::make_unique<Jet3Charset>(path, headerCodePage(h_.get()));
         pages_ = QFileInfo(path).size() / h_->fmt->pg_size;
-        tableName_ = QString::fromUtf8(t_->name);
-        for (guint i = 0; cat && i < cat->len; ++i)
-            definitions_.insert(quint32(static_cast<MdbCatalogEntry*>(g_ptr_array_index(cat, i))->table_pg));
         definitions_.insert(2);
-
-        const guint n = t_->columns->len;
-        fields_.resize(n);
-        types_.resize(n);
-        text_.resize(n);
-        lens_.resize(n);
-        for (guint i = 0; i < n; ++i) {
-            auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t_->columns, i));
-            cols_.push_back(columnInfo(h_.get(), c));
-            types_[i] = c->col_type;
-            if (boundAsText(c->col_type)) {
-                text_[i].reset(static_cast<char*>(g_malloc0(kBindSize)));
-                mdb_bind_column(t_.get(), static_cast<int>(i + 1), text_[i].get(), &lens_[i]);
-            }
+        for (guint i = 0; i < h_->catalog->len; ++i)
+            definitions_.insert(quint32(static_cast<MdbCatalogEntry*>(g_ptr_array_index(h_->catalog, i))->table_pg));
+        try {
+            layout_ = jetLayout(h_.get(), t_.get(), what);
+            walk_ = std::make_unique<JetRowWalk>(h_.get(), pages_, t_.get(), entry->table_pg, what);
+        } catch (const JetDamage& d) {
+            damagedFile(path_, d.why);
         }
+        for (guint i = 0; i < t_->columns->len; ++i)
+            cols_.push_back(columnInfo(jet3_, static_cast<MdbColumn*>(g_ptr_array_index(t_->columns, i))));
     }
 
     ~MdbRowReader() override
     {
+        walk_.reset();
         t_.reset();   // the table refers to the handle's catalogue: free it first
         h_.reset();
     }
@@ -324,106 +421,71 @@ public:
 
     bool next(std::vector<jet::Value>& row) override
     {
-        MdbTableDef* t = t_.get();
-        if (!checked_) {
-            checked_ = true;
-            if (const QString why = mdbTableDamage(path_, tableName_); !why.isEmpty())
-                damagedFile(path_, why);
-            refuseOnWarnings(path_, QStringLiteral("table '%1'").arg(tableName_));
-        }
         if ((rows_ + 1) % kRowsPerLook == 0) {
             refuseOnWarnings(path_, QStringLiteral("table '%1'").arg(tableName_));
             stillReading();
         }
-        MdbHandle* mdb = h_.get();
-        int start = 0;
-        size_t size = 0;
-        for (;;) {
-            if (!mdb_fetch_row(t)) {
-                refuseOnWarnings(path_, QStringLiteral("table '%1'").arg(tableName_));
-                // Every row the definition counts must have been read.
-                if (rows_ != t->num_rows)
-                    damagedFile(path_, QStringLiteral("table '%1' holds %2 rows where its definition counts %3")
-                                           .arg(tableName_)
-                                           .arg(rows_)
-                                           .arg(t->num_rows));
+        const unsigned char* bytes = nullptr;
+        int size = 0;
+        try {
+            if (!walk_->next(bytes, size)) {
+                walk_->countFallsShort(layout_.rowCount);
                 return false;
             }
-            if (t->cur_row < 1 || mdb_find_row(mdb, static_cast<int>(t->cur_row) - 1, &start, &size) != 0)
-                badFormat(path_);
-            // The library reads a deleted row as any other: it is left out here.
-            if (!(start & kDeletedRow))
-                break;
+        } catch (const JetDamage& d) {
+            damagedFile(path_, d.why);
         }
         ++rows_;
-        start &= kOffsetMask;
-        if (start + size > size_t(mdb->fmt->pg_size)
-            || mdb_crack_row(t, start, size, fields_.data()) < 0)
-            damagedFile(path_, QStringLiteral("a row of table '%1' cannot be read").arg(tableName_));
-        // Every value must lie inside its row.
-        const char* rowStart = reinterpret_cast<const char*>(mdb->pg_buf) + start;
-        const char* rowEnd = rowStart + size;
-        for (const MdbField& f : fields_)
-            if (!f.is_null && f.value && f.siz > 0
-                && (static_cast<const char*>(f.value) < rowStart || static_cast<const char*>(f.value) + f.siz > rowEnd))
-                damagedFile(path_, QStringLiteral("a row of table '%1' on page %2 lies outside its page")
-                                       .arg(tableName_)
-                                       .arg(t->cur_phys_pg));
+        if (const QString why = crackJetRow(layout_, bytes, size, fields_); !why.isEmpty())
+            damagedFile(path_, QStringLiteral("row %1 of table '%2' on page %3 %4").arg(walk_->entry()).arg(tableName_).arg(walk_->page()).arg(why));
 
         row.resize(cols_.size());
         for (size_t i = 0; i < cols_.size(); ++i) {
-            const MdbField& f = fields_[i];
-            // A value is read whole or not at all: a fixed one takes its
-            // kind's bytes, a long value's field at least its 12 (an empty
-            // memo keeps one too, of length 0).
-            if (!f.is_null) {
-                const int width = mdbFixedWidth(types_[i]);
-                const int size = f.value ? f.siz : 0;
-                if ((width > 0 && size != width)
-                    || ((types_[i] == MDB_MEMO || types_[i] == MDB_OLE) && size < kLongValueField))
-                    badValue(cols_[i].name, QStringLiteral("is not as long as its kind"));
-            }
-            switch (types_[i]) {
-            case MDB_TEXT:
-                row[i] = f.is_null ? jet::Value() : jet::Value(text(f, i));
-                continue;
-            case MDB_MEMO:
-                row[i] = f.is_null ? jet::Value() : jet::Value(memoText(f, cols_[i].name));
-                continue;
-            case MDB_REPID:
-                row[i] = f.is_null ? jet::Value() : jet::Value(jetGuidText(static_cast<const unsigned char*>(f.value)));
-                continue;
-            default: break;
-            }
-            if (!text_[i]) {
-                row[i] = rawValue(types_[i], f);
-                // Access keeps no date outside the years 100 to 9999.
-                if (types_[i] == MDB_DATETIME && !f.is_null && row[i].isNull())
-                    badValue(cols_[i].name, QStringLiteral("is no date of the years 100 to 9999"));
+            const JetColumn& c = layout_.columns[i];
+            const JetField& f = fields_[i];
+            if (c.type == MDB_BOOL) {
+                row[i] = jet::Value(!f.null);   // a flag lives in the null mask and is never Null
                 continue;
             }
-            if (f.is_null) {
+            if (f.null) {
                 row[i] = jet::Value();
                 continue;
             }
-            const char* s = text_[i].get();
-            QString v = QString::fromUtf8(s, static_cast<qsizetype>(strnlen(s, kBindSize)));
-            if (types_[i] == MDB_NUMERIC) {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                row[i] = ok ? jet::Value(d) : jet::Value();
-            } else {
-                row[i] = jet::Value(std::move(v));
+            const int width = mdbFixedWidth(c.type);
+            if (width > 0) {
+                // Kept with the fixed values or the variable ones, a value
+                // of a fixed kind takes exactly its kind's bytes.
+                if (f.size != width)
+                    badValue(c.name, QStringLiteral("is not as long as its kind"));
+                row[i] = fixedValue(c.type, f.bytes, c.scale);
+                // Access keeps no date outside the years 100 to 9999.
+                if (c.type == MDB_DATETIME && row[i].isNull())
+                    badValue(c.name, QStringLiteral("is no date of the years 100 to 9999"));
+                continue;
+            }
+            switch (c.type) {
+            case MDB_TEXT: row[i] = jet::Value(text(f, i)); break;
+            case MDB_MEMO:
+                if (f.size < kLongValueField)
+                    badValue(c.name, QStringLiteral("is not as long as its kind"));
+                row[i] = jet::Value(memoText(f, c.name));
+                break;
+            case MDB_BINARY:
+            case MDB_OLE:
+                if (c.type == MDB_OLE && f.size < kLongValueField)
+                    badValue(c.name, QStringLiteral("is not as long as its kind"));
+                row[i] = jet::Value();   // binary and OLE objects: the engine has no value for them
+                break;
+            default: badValue(c.name, QStringLiteral("is of a kind this reader does not know"));
             }
         }
         return true;
     }
 
-private:
-    struct GFree {
-        void operator()(char* p) const { g_free(p); }
-    };
+    /// The definition's count and the rows read, when they were fewer (after the last row).
+    std::pair<quint64, quint64> shortCount() const { return {layout_.rowCount, rows_}; }
 
+private:
     [[noreturn]] void badLongValue(const QString& column, const QString& why) const
     {
         damagedFile(path_, QStringLiteral("a value of field '%1' in table '%2' %3").arg(column, tableName_, why));
@@ -433,60 +495,69 @@ private:
     {
         damagedFile(path_, QStringLiteral("a value of field '%1' in table '%2' on page %3 %4")
                                .arg(column, tableName_)
-                               .arg(t_->cur_phys_pg)
+                               .arg(walk_->page())
                                .arg(why));
     }
 
-    /// A text field's value: no longer than its column allows and, in Jet 4
-    /// when not compressed, whole characters of two bytes.
-    QString text(const MdbField& f, size_t column) const
+    /// Decoded text: Jet 3 in its code page, Jet 4 as UTF-16 (whole
+    /// characters of two bytes unless compressed).
+    QString decoded(const unsigned char* b, qsizetype size, const QString& column, bool longValue)
     {
-        const char* bytes = static_cast<const char*>(f.value);
-        const int size = bytes ? f.siz : 0;
-        const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-        const bool compressed = !jet3_ && size >= 2 && b[0] == 0xff && b[1] == 0xfe;
-        if (!jet3_ && !compressed && size % 2)
-            badValue(cols_[column].name, QStringLiteral("ends inside a character"));
-        QString out = jetText(jet3_, bytes, size);
-        if ((compressed ? out.size() : qsizetype(jet3_ ? size : size / 2)) > cols_[column].size)
-            badValue(cols_[column].name, QStringLiteral("is longer than its field allows"));
+        if (jet3_) {
+            std::optional<QString> s = charset_->decode(b, size);
+            if (!s) {
+                const QString why = QStringLiteral("holds a byte that code page %1 has no character for").arg(charset_->codePage());
+                longValue ? badLongValue(column, why) : badValue(column, why);
+            }
+            return *std::move(s);
+        }
+        const bool compressed = size >= 2 && b[0] == 0xff && b[1] == 0xfe;
+        if (!compressed && size % 2) {
+            const QString why = QStringLiteral("ends inside a character");
+            longValue ? badLongValue(column, why) : badValue(column, why);
+        }
+        return decodeJetBytes(reinterpret_cast<const char*>(b), size);
+    }
+
+    /// A text field's value: no longer than its column allows.
+    QString text(const JetField& f, size_t column)
+    {
+        const QString& name = cols_[column].name;
+        QString out = decoded(f.bytes, f.size, name, false);
+        if (out.size() > cols_[column].size)
+            badValue(name, QStringLiteral("is longer than its field allows"));
         return out;
     }
 
     /// A memo's text: inline in the row, on one long-value page, or on a
     /// chain of them (readLongValue).
-    QString memoText(const MdbField& f, const QString& column)
+    QString memoText(const JetField& f, const QString& column)
     {
         memo_.clear();
-        if (const QString why = readLongValue(h_.get(), pages_, definitions_, f.value, f.siz, &memo_); !why.isEmpty())
+        if (const QString why = readLongValue(h_.get(), pages_, definitions_, f.bytes, f.size, &memo_); !why.isEmpty())
             badLongValue(column, why);
-        const auto* b = reinterpret_cast<const unsigned char*>(memo_.constData());
-        const bool compressed = memo_.size() >= 2 && b[0] == 0xff && b[1] == 0xfe;
-        if (!jet3_ && !compressed && memo_.size() % 2)
-            badLongValue(column, QStringLiteral("ends inside a character"));
-        return jetText(jet3_, memo_.constData(), memo_.size());
+        return decoded(reinterpret_cast<const unsigned char*>(memo_.constData()), memo_.size(), column, true);
     }
 
     QString path_;
-    Handle h_;
-    Table t_;
+    JetHandle h_;
+    JetTableDef t_;
     bool jet3_ = false;
+    std::unique_ptr<Jet3Charset> charset_;
     qint64 pages_ = 0;
     QSet<quint32> definitions_;
+    JetLayout layout_;
+    std::unique_ptr<JetRowWalk> walk_;
+    std::vector<JetField> fields_;
     QByteArray memo_;
     quint64 rows_ = 0;
-    bool checked_ = false;
     QString tableName_;
     jet::ColumnList cols_;
-    std::vector<MdbField> fields_;
-    std::vector<int> types_;
-    std::vector<std::unique_ptr<char, GFree>> text_;
-    std::vector<int> lens_;
 };
 
 QStringList listTables(const QString& path)
 {
-    Handle h = openWithCatalog(path);
+    JetHandle h = openWithCatalog(path);
     QStringList out;
     GPtrArray* cat = h->catalog;
     for (guint i = 0; cat && i < cat->len; ++i) {
@@ -496,6 +567,35 @@ QStringList listTables(const QString& path)
     }
     refuseOnWarnings(path, kCatalogue);
     return out;
+}
+
+/// The note on a table whose rows were fewer than its definition counts
+/// (and that is no damage), "" for any other.
+QString countNote(const QString& path, const QString& table)
+{
+    JetHandle h = openWithCatalog(path);
+    MdbCatalogEntry* entry = findTable(h.get(), table);
+    if (!entry)
+        noTable(table);
+    JetTableDef t(mdb_read_table(entry));
+    if (!t)
+        badFormat(path);
+    const QString what = QStringLiteral("table '%1'").arg(entryName(entry));
+    try {
+        JetRowWalk walk(h.get(), QFileInfo(path).size() / h->fmt->pg_size, t.get(), entry->table_pg, what);
+        const unsigned char* row = nullptr;
+        int size = 0;
+        while (walk.next(row, size)) {
+        }
+        if (walk.countFallsShort(t->num_rows))
+            return QStringLiteral("Table '%1': its definition counts %2 rows; %3 were read.")
+                .arg(entryName(entry))
+                .arg(t->num_rows)
+                .arg(walk.liveRows());
+    } catch (const JetDamage& d) {
+        damagedFile(path, d.why);
+    }
+    return QString();
 }
 
 /// The child's limits for a file: at least 4 bytes a row.
@@ -531,6 +631,17 @@ std::unique_ptr<RowReader> readMdbTable(const QString& path, const QString& tabl
 }
 
 QStringList mdbTablesInProcess(const QString& path) { return listTables(path); }
+
+QString mdbRowCountNote(const QString& path, const QString& table)
+{
+    if (!isJetFile(path))
+        return QString();
+    try {
+        return listInChild(path, [&] { return QStringList{countNote(path, table)}; }, limitsFor(path)).value(0);
+    } catch (const jet::JetError&) {
+        return QString();   // the import that read the table says what is wrong
+    }
+}
 
 std::unique_ptr<RowReader> readMdbTableInProcess(const QString& path, const QString& table)
 {

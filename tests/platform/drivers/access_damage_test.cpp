@@ -25,6 +25,7 @@
 #include "support/file_bytes.h"
 #include "support/outside_need.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -685,7 +687,9 @@ const Structural kStructural[] = {
     {"TextBecomesMemo", columnKind("Name", mdbfixture::Memo)},
     {"LongBecomesDouble", columnKind("Count", mdbfixture::Double)},
     {"YesNoBecomesInteger", columnKind("Active", mdbfixture::Int)},
-    {"DateBecomesText", columnKind("Since", mdbfixture::Text)},
+    // A memo kept in the fixed part, a Yes/No kept with the variable values.
+    {"DateBecomesMemo", columnKind("Since", mdbfixture::Memo)},
+    {"TextBecomesYesNo", columnKind("City", mdbfixture::Bool)},
     // A row's offset of its second variable value moved past the row's end.
     {"VariableOffsetLeavesItsRow",
      [](QByteArray& f, const Structure& s) {
@@ -740,8 +744,6 @@ const Structural kStructural[] = {
     {"DefinitionOfASystemTable", [](QByteArray& f, const Structure& s) { f[s.tdef + s.j.tdefColumns - 5] = 0x53; }},
     {"DefinitionCountsOneRowMore",
      [](QByteArray& f, const Structure& s) { put32(f, s.tdef + s.j.tdefRows, get32(f, s.tdef + s.j.tdefRows) + 1); }},
-    {"DefinitionCountsOneRowLess",
-     [](QByteArray& f, const Structure& s) { put32(f, s.tdef + s.j.tdefRows, get32(f, s.tdef + s.j.tdefRows) - 1); }},
 };
 
 class StructurallyDamagedAccessTable : public AccessDamage,
@@ -774,6 +776,78 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StructurallyDamagedAccessTable,
                          [](const auto& info) {
                              return std::string(layoutName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
                          });
+
+/// The row count in a table's definition is a statistic Access does not
+/// always keep up to date: more rows than it counts come in; fewer come in
+/// where the rows Access marked deleted explain them, and the status says
+/// so, on the chooser's road.
+class StaleAccessCount : public AccessDamage, public ::testing::WithParamInterface<Layout> {
+protected:
+    /// Imports People through Select Source and the chooser: the rows of
+    /// tblData and the status afterwards.
+    std::pair<qsizetype, QString> importThroughTheChooser(const QString& file)
+    {
+        ui::ScriptedHandler desktop([](const QString&) {});
+        desktop.setThrowOnFailure(false);
+        desktop.answerFile(file, 2);
+        main->Open_Source_File();
+        frmTablenames* chooser = frmTablenames::loaded();
+        if (!chooser)
+            return {-1, QString()};
+        auto* tables = chooser->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        const int index = tables->findText(QStringLiteral("People"));
+        tables->setCurrentIndex(index);
+        emit tables->activated(index);
+        chooser->findChild<QPushButton*>(QStringLiteral("cmdcontinue2"))->click();
+        delete frmTablenames::loaded();
+        const QString status = main->panelText(1);
+        if (frmdataform::loaded()) {
+            general::gblnNewImport = true;   // no export question
+            frmdataform::unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        general::gdbWork.close();
+        general::gintFileOpen = 0;
+        return {tblData(QStringLiteral("[Name]")).size(), status};
+    }
+};
+
+TEST_P(StaleAccessCount, ComesInAndTheStatusSaysWhenRowsAreFewer)
+{
+    const Layout layout = GetParam();
+    const QString file = writeFile(path("people.mdb"), layout, 6000, 400);
+    const QByteArray sound = readAll(file);
+    const Structure s = structureOf(sound, layout);
+    const qsizetype count = s.tdef + s.j.tdefRows;
+    const qsizetype entry = qsizetype(s.pages.people.at(s.pages.people.size() / 2)) * s.j.size + s.j.rowCountAt + 4;
+
+    QByteArray f = sound;
+    put32(f, count, 398);   // counts fewer
+    writeAll(file, f);
+    auto [rows, status] = importThroughTheChooser(file);
+    EXPECT_EQ(rows, 400);
+    EXPECT_FALSE(status.contains(QStringLiteral("definition counts"))) << status.toStdString();
+
+    f = sound;
+    put16(f, entry, get16(f, entry) | 0x8000);   // a row deleted, the count left as it was
+    writeAll(file, f);
+    std::tie(rows, status) = importThroughTheChooser(file);
+    EXPECT_EQ(rows, 399);
+    EXPECT_TRUE(status.contains(QStringLiteral("Table 'People': its definition counts 400 rows; 399 were read.")))
+        << status.toStdString();
+
+    put32(f, count, 401);   // one row more than the deleted one explains
+    writeAll(file, f);
+    const Outcome o = importPeople(file);
+    EXPECT_EQ(o.message.toStdString(),
+              QStringLiteral("'%1' is damaged and cannot be read: table 'People' holds 399 rows where its definition counts 401.")
+                  .arg(file)
+                  .toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StaleAccessCount,
+                         ::testing::Values(Layout::OursJet3, Layout::OursJet4, Layout::ElsewhereJet3, Layout::ElsewhereJet4),
+                         [](const auto& info) { return std::string(layoutName(info.param)); });
 
 /// A row marked deleted (and no longer counted by the definition) is left
 /// out; the library alone would read it as any other.
@@ -821,6 +895,7 @@ QString canonicalRow(std::vector<std::pair<QString, QString>> cells)
 }
 
 const QString kNull = QStringLiteral("<null>");
+const QString kBefore1900 = QStringLiteral("<before 1900>");
 
 /// A number to 6 digits (a Single carries no more), any below 1e-30 alike
 /// (the readers round a Single's subnormals each their own way).
@@ -930,10 +1005,15 @@ std::optional<QStringList> exportRows(const QString& file)
             QString out = v;
             bool number = false;
             const double d = v.toDouble(&number);
+            // mdb-export writes no date before 1900 right (asExported).
+            static const QRegularExpression early(
+                QStringLiteral("^(1900-01-00|0[0-9]{3}-[0-9]{2}-[0-9]{2}|1[0-8][0-9]{2}-[0-9]{2}-[0-9]{2})$"));
             if (!q && v.isEmpty())
                 out = kNull;
             else if (!q && number)
                 out = canonicalNumber(d);
+            else if (early.match(v).hasMatch())
+                out = kBefore1900;
             cells.emplace_back(header[c].first, out);
         }
         out << canonicalRow(std::move(cells));
@@ -1089,7 +1169,24 @@ Mutant mutate(const QByteArray& sound, const Structure& s, std::mt19937& rng)
 }
 
 /// The imported list as canonical rows.
-QStringList importedRows()
+/// A value as mdb-export writes it: it writes an empty text as it writes
+/// Null, ends a text at a zero character, and writes no date before 1900
+/// right. Judged by the value, never by its text: a text may end in "=".
+QString asExported(const Value& v)
+{
+    if (v.kind() == jet::Kind::Text) {
+        const QString s = v.toString();
+        const qsizetype zero = s.indexOf(QChar(0));
+        return zero == 0 || s.isEmpty() ? kNull : zero > 0 ? s.left(zero) : s;
+    }
+    if (v.kind() == jet::Kind::Date && QDate(1899, 12, 30).addDays(qint64(std::floor(v.toDate().serial))).year() < 1900)
+        return kBefore1900;
+    return canonical(v);
+}
+
+/// The rows of tblData, each value as canonical() gives it, or as
+/// mdb-export writes it.
+QStringList importedRows(bool exported = false)
 {
     jet::Database db = jet::Database::open(general::gstrWorkDBPath);
     QStringList out;
@@ -1099,7 +1196,7 @@ QStringList importedRows()
     for (; !rs->eof(); rs->moveNext()) {
         std::vector<std::pair<QString, QString>> cells;
         for (int i = 0; i < rs->fieldCount(); ++i)
-            cells.emplace_back(rs->field(i).name, canonical(rs->value(i)));
+            cells.emplace_back(rs->field(i).name, exported ? asExported(rs->value(i)) : canonical(rs->value(i)));
         out << canonicalRow(std::move(cells));
     }
     return out;
@@ -1152,7 +1249,7 @@ TEST_P(AccessMutants, AreRefusedOrReadAsTheSoundFileOrAsTheIndependentReadersRea
     std::mt19937 rng(seed);
     struct Open {
         QString what, file;
-        QStringList rows;
+        QStringList rows, exported;   ///< tblData's rows, and as mdb-export would write them
         QString binary;
     };
     std::vector<Open> open;
@@ -1177,7 +1274,7 @@ TEST_P(AccessMutants, AreRefusedOrReadAsTheSoundFileOrAsTheIndependentReadersRea
         }
         const QString kept = path(QStringLiteral("mutant-%1.mdb").arg(n).toUtf8().constData());
         writeAll(kept, m.bytes);
-        open.push_back({what, kept, rows, m.binary});
+        open.push_back({what, kept, rows, importedRows(true), m.binary});
     }
     std::cout << "[          ] " << layoutName(layout) << ", seed " << seed << ": " << refused << " refused, " << same
               << " as the sound file, " << open.size() << " to compare, in " << clock.elapsed() << " ms\n";
@@ -1201,18 +1298,7 @@ TEST_P(AccessMutants, AreRefusedOrReadAsTheSoundFileOrAsTheIndependentReadersRea
                 if (*rows)
                     for (QString& row : **rows)
                         row.remove(QRegularExpression(QStringLiteral("(^|\\|)%1=[^|]*").arg(QRegularExpression::escape(open[i].binary))));
-        // mdb-export writes an empty text as it writes Null, ends a text at
-        // a zero character, and writes no date before 1900 right.
-        QStringList ours = open[i].rows;
-        static const QRegularExpression empty(QStringLiteral("=(?=\\||$)")), zero(QStringLiteral("\\x{0}[^|]*")),
-            early(QStringLiteral("=(0[0-9]{3}|1[0-8][0-9]{2})-[0-9]{2}-[0-9]{2}(?=\\||$)"));
-        static const QRegularExpression exportEarly(QStringLiteral("=(1900-01-00|0[0-9]{3}-[0-9]{2}-[0-9]{2}|1[0-8][0-9]{2}-[0-9]{2}-[0-9]{2})(?=\\||$)"));
-        const QString before1900 = QStringLiteral("=<before 1900>");
-        for (QString& row : ours)
-            row.remove(zero).replace(empty, QStringLiteral("=") + kNull).replace(early, before1900);
-        if (exported)
-            for (QString& row : *exported)
-                row.replace(exportEarly, before1900);
+        const QStringList& ours = open[i].exported;
         const bool agreed = reader && exported && *reader == open[i].rows && *exported == ours;
         EXPECT_TRUE(agreed) << open[i].what.toStdString() << " came in as neither the sound file nor as the other readers read it:\n"
                             << "against the sound file: " << difference(open[i].rows, soundRows).toStdString() << "\nmdb-reader: "

@@ -146,7 +146,7 @@ const Case kCases[] = {
          f[page + 0x0f] = char((kPage - 4) >> 8);
          put32(f, page + kPage - 4, std::uint32_t(last) << 8);
      },
-     "a long value of table 'People' runs in a circle of pages", false},
+     "a value of field 'Notes' in table 'People' runs in a circle of pages", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedAccessFile, ::testing::ValuesIn(kCases),
