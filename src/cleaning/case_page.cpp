@@ -111,12 +111,7 @@ void CasePage::cmdExceptions_Click()
     exceptions_ = listeditors::showEditor(QStringLiteral("frmExceptions"), &f, false);
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* je = dynamic_cast<const jet::JetError*>(&e))
-        return je->description();
-    return QString::fromUtf8(e.what());
-}
+using jet::describe;
 
 // A Text field of tblData named exactly so, the key (the last field) left out;
 // the picker's prompt names no field.

@@ -34,6 +34,7 @@
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
 #include "workbench/opening.h"
+#include "workbench/page_helpers.h"
 #include "workbench/progressbar.h"
 #include "workbench/toolpages.h"
 
@@ -75,24 +76,11 @@ const QString kAllValues = QStringLiteral("ALL VALUES");
 const QString kFiltered = QStringLiteral("ALL VALUES  ( FILTERED )");
 const QColor kThinking(0x00, 0x00, 0xC0);
 
-/// Twips as pixels, at the 15 twips per pixel the sizes were drawn for.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
-template <class W>
-W* named(W* w, const QString& name, const QString& tip = QString())
-{
-    w->setObjectName(name);
-    if (!tip.isEmpty())
-        w->setToolTip(tip);
-    return w;
-}
+using workbench::named;
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 void setCaption(QLabel* l, const QString& text, const QColor& colour = Qt::black)
 {

@@ -19,12 +19,7 @@
 namespace neardup {
 namespace {
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 /// The records the marked values of one side (1: Column1 marked in
 /// Convert1, 2: Column2 in Convert2) hold by the search's counts, each value

@@ -40,6 +40,7 @@
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
 #include "workbench/opening.h"
+#include "workbench/page_helpers.h"
 #include "workbench/progressbar.h"
 #include "workbench/toolpages.h"
 
@@ -77,24 +78,11 @@ const QString kSearch = QStringLiteral("Search");
 const QString kRemove = QStringLiteral("Remove Records");
 const QString kGroupsSource = QStringLiteral(" SELECT  * FROM tblDupes_AllX");
 
-/// Twips as pixels, at the 15 twips per pixel the sizes were drawn for.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
-template <class W>
-W* named(W* w, const QString& name, const QString& tip = QString())
-{
-    w->setObjectName(name);
-    if (!tip.isEmpty())
-        w->setToolTip(tip);
-    return w;
-}
+using workbench::named;
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 /// A count as the boxes show it: the locale's thousands separator, no decimals.
 QString countText(qint64 n) { return QLocale().toString(qlonglong(n)); }

@@ -18,6 +18,7 @@
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
 #include "workbench/gridtools.h"
+#include "workbench/page_helpers.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -50,14 +51,9 @@ const QString kIncomplete = QStringLiteral("Incomplete Columns");
 const QStringList kChartTypes = {QStringLiteral("Bar Chart"), QStringLiteral("Line Chart"), QStringLiteral("Area Chart"),
                                  QStringLiteral("Step Chart")};
 
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 QString workDbPath()
 {

@@ -34,6 +34,7 @@
 #include "workbench/datacontrol.h"
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
+#include "workbench/page_helpers.h"
 #include "workbench/progressbar.h"
 
 #include <QCheckBox>
@@ -70,8 +71,7 @@ const QString kStaleResults =
     QStringLiteral("The list has changed since the check: press Refresh to check the column again.");
 const QColor kStaleColour(0xB0, 0x00, 0x00);
 
-/// Twips as pixels at the 15 twips per pixel the page's sizes were made for.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
 /// The parts of the counts list, index 1 to 6 as the check boxes.
 struct Part {
@@ -89,12 +89,7 @@ const std::array<Part, 7> kParts = {{
     {"Count", "Count", 850},
 }};
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 void setColour(QLabel* l, const QColor& c)
 {
@@ -103,12 +98,7 @@ void setColour(QLabel* l, const QColor& c)
     l->setPalette(p);
 }
 
-template <class W>
-W* named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
+using workbench::named;
 
 class EmailPage : public QObject {
 public:

@@ -9,6 +9,7 @@
 // the tab strip and follows the window's size, so nothing has to be placed
 // again on a resize.
 #include "workbench/frmdataform.h"
+#include "workbench/page_helpers.h"
 #include "workbench/toolpages.h"
 
 #include "app/mdimain.h"
@@ -65,15 +66,12 @@ private:
 
 QString describe(const std::exception& e)
 {
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
     if (const auto* r = dynamic_cast<const Refusal*>(&e))
         return r->text();
-    return QString::fromLocal8Bit(e.what());
+    return jet::describe(e);
 }
 
-/// Twips as pixels at the 15 twips per pixel of the screens the sizes were made for.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
 /// The style of the workbench's tab strip. The style pads each caption
 /// generously; when the eight captions would then not fit the strip, the
@@ -120,12 +118,7 @@ QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& title 
     return f;
 }
 
-template <class W>
-W* named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
+using workbench::named;
 
 using workbench::GridView;
 

@@ -124,12 +124,7 @@ void selectCurrentRow(frmdataform& f)
     sel->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 bool isKey(QEvent* event, int key)
 {

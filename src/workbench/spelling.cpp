@@ -18,6 +18,7 @@
 #include "workbench/dictionary.h"
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
+#include "workbench/page_helpers.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -38,8 +39,7 @@ const QString kUnableToOpen = QStringLiteral("Unable to Open Dictionary");
 const QString kComplete = QStringLiteral("The Spelling check is Complete.");
 const QString kEnterWord = QStringLiteral("Please Enter a valid word");
 
-/// Twips as pixels at 15 twips a pixel.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
 {
