@@ -721,7 +721,7 @@ void Panel::mnufilter_Click()
         main.Refresh_DataTbl();
         f.tab1->setCurrentIndex(0);
         main.FilterON();
-        if (jet::Recordset* rs = f.Data1->Recordset()) {
+        if (jet::Recordset* rs = f.gridData->Recordset()) {
             const int col = rs->fieldIndex(listedColumn_);
             QScrollBar* bar = f.DBGridData->horizontalScrollBar();
             if (col >= 0)

@@ -637,7 +637,7 @@ void Pages::remove(dupes::Scope scope)
     ui::setPointer(&f, ui::Pointer::Hourglass);
     try {
         f.endGridEdit();
-        f.Data1->Refresh();
+        f.gridData->Refresh();
     } catch (const std::exception& e) {
         ui::setPointer(&f, ui::Pointer::Default);
         ui::msgBox(describe(e), ui::vbCritical | ui::vbOKOnly);

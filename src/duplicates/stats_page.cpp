@@ -64,7 +64,7 @@ QString workDbPath()
 /// The type of the grid's field name, or throws the data layer's missing-item error.
 int gridFieldType(frmdataform& f, const QString& name)
 {
-    jet::Recordset* rs = f.Data1->Recordset();
+    jet::Recordset* rs = f.gridData->Recordset();
     const int i = rs ? rs->fieldIndex(name) : -1;
     if (i < 0)
         throw jet::JetError(jet::errNoField, QStringLiteral("Item not found in this collection."));
@@ -405,7 +405,7 @@ void StatsPage::flex1_DblClick(int row)
             return;
         f.frmstats->hide();
         f.tab1->setCurrentIndex(0);
-        if (jet::Recordset* rs = f.Data1->Recordset()) {
+        if (jet::Recordset* rs = f.gridData->Recordset()) {
             const int col = rs->fieldIndex(name);
             if (col >= 0 && f.DBGridData->model() && f.DBGridData->model()->rowCount() > 0)
                 f.DBGridData->scrollTo(f.DBGridData->model()->index(0, col), QAbstractItemView::PositionAtTop);

@@ -867,7 +867,7 @@ QString EmailPage::resultColumn() const { return run_.column.isEmpty() ? cmbColu
 
 void EmailPage::scrollGridTo(const QString& column)
 {
-    const jet::Recordset* rs = f_.Data1->Recordset();
+    const jet::Recordset* rs = f_.gridData->Recordset();
     const int at = rs ? rs->fieldIndex(column) : -1;
     if (at < 0)
         return;

@@ -175,7 +175,7 @@ bool frmdataform::unload()
 frmdataform::frmdataform(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmdataform"));
-    Data1 = new workbench::DataControl(this);
+    gridData = new workbench::DataControl(this);
     Data2 = new workbench::DataControl(this);
     Adodc1 = new workbench::DataControl(this);
     Adodc2 = new workbench::DataControl(this);
@@ -306,7 +306,7 @@ void frmdataform::buildPages()
 
     // Data Table: the grid.
     DBGridData = named(new GridView(pageArea_), QStringLiteral("DBGridData"));
-    model_ = new workbench::GridModel(Data1, this);
+    model_ = new workbench::GridModel(gridData, this);
     DBGridData->setModel(model_);
     DBGridData->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridData->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -591,11 +591,11 @@ bool frmdataform::Form_Load()
         gintFileOpen = 1;
         setWindowTitle(gstrSourceFile);
 
-        Data1->setDatabaseName(dbPath);
+        gridData->setDatabaseName(dbPath);
         Data2->setDatabaseName(dbPath);
-        Data1->setRecordSource(workbench::wholeListSource(gstrFieldList));
-        Data1->Refresh();
-        jet::Recordset* rs = Data1->Recordset();
+        gridData->setRecordSource(workbench::wholeListSource(gstrFieldList));
+        gridData->Refresh();
+        jet::Recordset* rs = gridData->Recordset();
         glngTotalRecords = rs->recordCount();
         if (glngTotalRecords > 0)
             rs->moveFirst();
@@ -704,7 +704,7 @@ void frmdataform::Form_Unload(bool& cancel)
     // The recordsets hold tblData and the work tables: an import that follows
     // must be able to drop them.
     DataGrid1->setModel(nullptr);
-    Data1->closeDatabase();
+    gridData->closeDatabase();
     Data2->closeDatabase();
     Adodc1->closeDatabase();
     Adodc2->closeDatabase();
@@ -781,7 +781,7 @@ void frmdataform::tab1_Click()
         for (QGroupBox* f : frames)
             f->setVisible(own(f));
 
-        jet::Recordset* rs = Data1->Recordset();
+        jet::Recordset* rs = gridData->Recordset();
         switch (page) {
         case 2:
             gintFieldCount = rs ? rs->fieldCount() : 0;
@@ -828,12 +828,12 @@ bool frmdataform::refreshDataTable()
 {
     using namespace general;
     endGridEdit();
-    Data1->setRecordSource(workbench::recordSource(gstrFieldList, gstrFilter, gstrSortOrder));
+    gridData->setRecordSource(workbench::recordSource(gstrFieldList, gstrFilter, gstrSortOrder));
     if (!gstrFilter.isEmpty() && tab1->currentIndex() != 0)
         tab1->setCurrentIndex(0);   // runs the tab handler for the Data Table page
     const int col = currentGridColumn();
     try {
-        Data1->Refresh();
+        gridData->Refresh();
     } catch (const std::exception& e) {
         gstrFilter = appliedFilter_;
         gstrSortOrder = appliedSort_;
@@ -851,9 +851,9 @@ bool frmdataform::refreshDataTable()
 void frmdataform::showWholeList()
 {
     endGridEdit();
-    Data1->setRecordSource(workbench::wholeListSource(general::gstrFieldList));
+    gridData->setRecordSource(workbench::wholeListSource(general::gstrFieldList));
     try {
-        Data1->Refresh();
+        gridData->Refresh();
         appliedFilter_.clear();
         appliedSort_ = general::gstrSortOrder;   // not shown, but the next refresh sorts by it again
     } catch (const std::exception&) {
@@ -914,7 +914,7 @@ void frmdataform::endGridEdit()
 
 void frmdataform::syncGridToRecordset(int column)
 {
-    const jet::Recordset* rs = Data1->Recordset();
+    const jet::Recordset* rs = gridData->Recordset();
     if (column < 0)
         column = currentGridColumn();
     if (!rs || model_->columnCount() == 0)
@@ -933,7 +933,7 @@ void frmdataform::syncGridToRecordset(int column)
 
 void frmdataform::sortOnCurrentColumn(bool ascending)
 {
-    const jet::Recordset* rs = Data1->Recordset();
+    const jet::Recordset* rs = gridData->Recordset();
     if (!rs || rs->fieldCount() == 0)
         return;
     const int col = std::clamp(currentGridColumn(), 0, rs->fieldCount() - 1);
@@ -944,7 +944,7 @@ void frmdataform::sortOnCurrentColumn(bool ascending)
 
 void frmdataform::moveFirstRecord()
 {
-    jet::Recordset* rs = Data1->Recordset();
+    jet::Recordset* rs = gridData->Recordset();
     if (!rs || rs->recordCount() == 0)
         return;
     rs->moveFirst();
@@ -953,7 +953,7 @@ void frmdataform::moveFirstRecord()
 
 void frmdataform::moveLastRecord()
 {
-    jet::Recordset* rs = Data1->Recordset();
+    jet::Recordset* rs = gridData->Recordset();
     if (!rs || rs->recordCount() == 0)
         return;
     rs->moveLast();
@@ -970,7 +970,7 @@ void frmdataform::writeStatus()
 void frmdataform::DBGridData_RowColChange()
 {
     const QModelIndex cur = DBGridData->currentIndex();
-    jet::Recordset* rs = Data1->Recordset();
+    jet::Recordset* rs = gridData->Recordset();
     if (!cur.isValid() || !rs)
         return;
     general::gintCurCol = cur.column();
@@ -990,7 +990,7 @@ void frmdataform::DBGridData_RowColChange()
 
 void frmdataform::DBGridData_HeadClick(int colIndex)
 {
-    jet::Recordset* rs = Data1->Recordset();
+    jet::Recordset* rs = gridData->Recordset();
     gintHeadCol = colIndex;
     if (!rs)
         return;
@@ -1002,7 +1002,7 @@ void frmdataform::DBGridData_HeadClick(int colIndex)
 
 void frmdataform::DBGridData_Error(int dataError)
 {
-    const jet::Recordset* rs = Data1->Recordset();
+    const jet::Recordset* rs = gridData->Recordset();
     const int col = general::gintCurCol;
     const bool isLong = rs && col >= 0 && col < rs->fieldCount() && rs->field(col).type == jet::dbLong;
     QString text;
@@ -1019,7 +1019,7 @@ void frmdataform::DBGridData_Error(int dataError)
 
 void frmdataform::DBGridData_Recount()
 {
-    if (const jet::Recordset* rs = Data1->Recordset())
+    if (const jet::Recordset* rs = gridData->Recordset())
         general::glngTotalRecords = rs->recordCount();
     // The status bar's total follows a deleted or added row at once, not at
     // the next move.

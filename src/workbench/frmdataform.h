@@ -54,7 +54,7 @@ public:
     int currentGridColumn() const;
     /// Sorts on the grid's current column (the Ascending/Descending commands).
     void sortOnCurrentColumn(bool ascending);
-    /// Moves Data1's recordset to its first or last record; the grid follows.
+    /// Moves gridData's recordset to its first or last record; the grid follows.
     void moveFirstRecord();
     void moveLastRecord();
     /// Ends an edit in progress in the grid, storing what was typed.
@@ -79,7 +79,7 @@ public:
     // ---- controls the tools use -------------------------------------------
     QTabBar* tab1 = nullptr;
     QTableView* DBGridData = nullptr;
-    workbench::DataControl* Data1 = nullptr;    ///< the grid's recordset on the working database
+    workbench::DataControl* gridData = nullptr;    ///< the grid's recordset on the working database
     workbench::DataControl* Data2 = nullptr;    ///< the duplicate results' data control
     workbench::DataControl* Adodc1 = nullptr;   ///< tblSpecSearch1, the near-duplicate pairs
     workbench::DataControl* Adodc2 = nullptr;   ///< tblEMails, the invalid addresses

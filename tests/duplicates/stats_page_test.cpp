@@ -71,7 +71,7 @@ protected:
     static void cmdRefresh(frmdataform& f) { ctl<QPushButton>(f, "cmdrefresh")->click(); }
 
     /// The records the data grid's source holds now.
-    static qint64 gridRows(frmdataform& f) { return f.Data1->Recordset() ? f.Data1->Recordset()->recordCount() : -1; }
+    static qint64 gridRows(frmdataform& f) { return f.gridData->Recordset() ? f.gridData->Recordset()->recordCount() : -1; }
 
     QStringList emails()
     {
