@@ -10,7 +10,7 @@
 //
 // Near-duplicate finder: the column, the search type, the length range and an
 // optional LIKE pattern go to neardup::runNearSearch; its pairs land in
-// tblSpecSearch1, which the review list shows through Adodc1's recordset. A
+// tblSpecSearch1, which the review list shows through nearPairsData's recordset. A
 // tick beside a value writes "X" (or "") into its Convert1/Convert2 through
 // the recordset, by the row's key. The record of the search is kept beside
 // the list, so the conversion knows which column the pairs belong to.
@@ -95,7 +95,7 @@ QString workDbPath()
 
 // ---- the review list ----------------------------------------------------------------
 
-/// tblSpecSearch1 as the review list shows it, read row by row from Adodc1's
+/// tblSpecSearch1 as the review list shows it, read row by row from nearPairsData's
 /// recordset: value, count and mark of each side of a pair.
 class PairModel : public QAbstractTableModel {
 public:
@@ -700,7 +700,7 @@ void Pages::buildNear()
     PBar4->hide();
     v->addLayout(progressRow);
 
-    pairs_ = new PairModel(f.Adodc1, this);
+    pairs_ = new PairModel(f.nearPairsData, this);
     QTableView* list = f.DataRepeater1;
     list->setMinimumHeight(px(7485) / 2);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -939,14 +939,14 @@ void Pages::cmdShow_Click()
     request.filter = txtFilterA->text();
     workbench::BarProgress progress(PBar4);
     // The review list reads tblSpecSearch1 while the search rewrites it: let go first.
-    f.Adodc1->closeDatabase();
+    f.nearPairsData->closeDatabase();
     const neardup::NearSearchRecord record = neardup::runNearSearch(dbWork, request, progress);
     busy_ = false;
     cmdShow->setEnabled(true);
     try {
-        f.Adodc1->setDatabaseName(workDbPath());
-        f.Adodc1->setRecordSource(QStringLiteral("tblSpecSearch1"));
-        f.Adodc1->Refresh();
+        f.nearPairsData->setDatabaseName(workDbPath());
+        f.nearPairsData->setRecordSource(QStringLiteral("tblSpecSearch1"));
+        f.nearPairsData->Refresh();
     } catch (const std::exception& e) {
         f.DataRepeater1->setModel(nullptr);
         searchFailed(describe(e));

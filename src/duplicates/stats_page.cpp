@@ -467,15 +467,15 @@ void flxDupes_DblClick(frmdataform& f, const QModelIndex& index)
 
 void rebindPairs(frmdataform& f)
 {
-    f.Adodc1->setDatabaseName(workDbPath());
-    f.Adodc1->setRecordSource(QStringLiteral("tblSpecSearch1"));
-    f.Adodc1->Refresh();
+    f.nearPairsData->setDatabaseName(workDbPath());
+    f.nearPairsData->setRecordSource(QStringLiteral("tblSpecSearch1"));
+    f.nearPairsData->Refresh();
 }
 
 void cmdClear_Click(frmdataform& f)
 {
     try {
-        f.Adodc1->closeDatabase();   // the list's own connection would block the write
+        f.nearPairsData->closeDatabase();   // the list's own connection would block the write
         neardup::clearMarks(general::dbWork);
         rebindPairs(f);
     } catch (const std::exception& e) {
@@ -508,7 +508,7 @@ void cmdConvert2_Click(frmdataform& f)
     }
     f.repaint();
 
-    f.Adodc1->closeDatabase();   // its connection reads tblSpecSearch1, which the conversion writes
+    f.nearPairsData->closeDatabase();   // its connection reads tblSpecSearch1, which the conversion writes
     neardup::ConversionResult r;
     {
         // One job: the page repaints and what the user does meanwhile is dropped.

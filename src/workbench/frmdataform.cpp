@@ -177,7 +177,7 @@ frmdataform::frmdataform(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmdataform"));
     gridData = new workbench::DataControl(this);
     Data2 = new workbench::DataControl(this);
-    Adodc1 = new workbench::DataControl(this);
+    nearPairsData = new workbench::DataControl(this);
     Adodc2 = new workbench::DataControl(this);
     buildPages();
     workbench::installToolPages(*this);
@@ -572,8 +572,8 @@ bool frmdataform::Form_Load()
         QFont f = DataGrid1->font();
         f.setPointSize(10);
         DataGrid1->setFont(f);
-        Adodc1->setDatabaseName(dbPath);
-        Adodc1->setRecordSource(QStringLiteral("tblSpecSearch1"));
+        nearPairsData->setDatabaseName(dbPath);
+        nearPairsData->setRecordSource(QStringLiteral("tblSpecSearch1"));
         DataRepeater1->setModel(nullptr);
 
         cmbColumn1A->clear();
@@ -706,7 +706,7 @@ void frmdataform::Form_Unload(bool& cancel)
     DataGrid1->setModel(nullptr);
     gridData->closeDatabase();
     Data2->closeDatabase();
-    Adodc1->closeDatabase();
+    nearPairsData->closeDatabase();
     Adodc2->closeDatabase();
     dbWork.close();
     unloading_ = false;
@@ -880,7 +880,7 @@ void frmdataform::Reset_Dupe_Counts()
 
 void frmdataform::Reset_AdozIvidor()
 {
-    // The review list shows tblSpecSearch1 through Adodc1; without a model it
+    // The review list shows tblSpecSearch1 through nearPairsData; without a model it
     // shows no rows until the next search binds it again.
     DataRepeater1->setModel(nullptr);
     txtPairs->setText(QStringLiteral("0"));

@@ -81,7 +81,7 @@ public:
     QTableView* DBGridData = nullptr;
     workbench::DataControl* gridData = nullptr;    ///< the grid's recordset on the working database
     workbench::DataControl* Data2 = nullptr;    ///< the duplicate results' data control
-    workbench::DataControl* Adodc1 = nullptr;   ///< tblSpecSearch1, the near-duplicate pairs
+    workbench::DataControl* nearPairsData = nullptr;   ///< tblSpecSearch1, the near-duplicate pairs
     workbench::DataControl* Adodc2 = nullptr;   ///< tblEMails, the invalid addresses
 
     // Page frames, in the order the tab handler sets them.
