@@ -103,9 +103,9 @@ private:
 
 void StatsPage::build()
 {
-    f.Combo1->addItems({kCompleted, kIncomplete});
-    f.Combo1->setEditable(true);
-    f.Combo1->setInsertPolicy(QComboBox::NoInsert);
+    f.cmbStatistics->addItems({kCompleted, kIncomplete});
+    f.cmbStatistics->setEditable(true);
+    f.cmbStatistics->setInsertPolicy(QComboBox::NoInsert);
 
     QLayout* frameLayout = f.frmstats->layout();
     auto* controls = new QHBoxLayout;
@@ -148,7 +148,7 @@ void StatsPage::build()
     holder->setContentsMargins(0, 0, 0, 0);
     holder->addWidget(chartView_);
 
-    connect(f.Combo1, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
+    connect(f.cmbStatistics, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
     connect(cmdrefresh, &QPushButton::clicked, this, [this] { Combo1_Click(); });
     connect(GraphCombo, &QComboBox::activated, this, [this](int) { GraphCombo_Click(); });
     connect(f.flex1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { flex1_DblClick(row); });
@@ -234,7 +234,7 @@ void StatsPage::Combo1_Click()
         ui::msgBox(QStringLiteral("Please Select at least 1 column"), ui::vbExclamation | ui::vbOKOnly);
         return;
     }
-    const QString choice = f.Combo1->currentText();
+    const QString choice = f.cmbStatistics->currentText();
     if (choice != kCompleted && choice != kIncomplete)
         return;
     const bool completed = choice == kCompleted;
@@ -386,7 +386,7 @@ void StatsPage::flex1_DblClick(int row)
         const QTableWidgetItem* item = f.flex1->item(row, 1);
         const QString name = item ? item->text() : QString();
         const int type = gridFieldType(f, name);
-        const QString choice = f.Combo1->currentText();
+        const QString choice = f.cmbStatistics->currentText();
         if (choice != kCompleted && choice != kIncomplete) {
             ui::msgBox(QStringLiteral("Unknown Statistics Type"), ui::vbOKOnly);
             return;

@@ -353,13 +353,13 @@ void frmdataform::buildPages()
         left->addWidget(flex1, 1);
         left->addWidget(lblscore);
         auto* right = new QVBoxLayout;
-        Combo1 = makeCombo(frmstats, QStringLiteral("Combo1"));
+        cmbStatistics = makeCombo(frmstats, QStringLiteral("Combo1"));
         auto* lists = new QHBoxLayout;
         lstleft = named(new QListWidget(frmstats), QStringLiteral("lstleft"));
         lstRight = named(new QListWidget(frmstats), QStringLiteral("lstRight"));
         lists->addWidget(lstleft);
         lists->addWidget(lstRight);
-        right->addWidget(Combo1);
+        right->addWidget(cmbStatistics);
         right->addLayout(lists, 1);
         auto* rightBox = new QWidget(frmstats);
         rightBox->setLayout(right);
@@ -799,7 +799,7 @@ void frmdataform::tab1_Click()
                 }
                 if (lstRight->count() > 0)
                     lstRight->setCurrentRow(0);
-                setComboText(Combo1, QStringLiteral("Please Choose Statistics"));
+                setComboText(cmbStatistics, QStringLiteral("Please Choose Statistics"));
             }
             gintStatsReady = 1;
             break;

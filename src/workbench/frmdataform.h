@@ -98,7 +98,7 @@ public:
     QTableWidget* flex1 = nullptr;
     QListWidget* lstleft = nullptr;
     QListWidget* lstRight = nullptr;
-    QComboBox* Combo1 = nullptr;
+    QComboBox* cmbStatistics = nullptr;
     QWidget* MSChart1 = nullptr;
     QLabel* lblscore = nullptr;
     // Distinct values (Case Converter, Text Cleaner, Column Cleaner).

@@ -323,7 +323,7 @@ TEST_F(Workbench, TabsShowTheirPagesAndRefillPickers)
     EXPECT_EQ(f.lstRight->count(), 6);
     EXPECT_EQ(gintStatsReady, 1);
     EXPECT_EQ(gintFieldCount, 6);
-    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("Please Choose Statistics"));
+    EXPECT_EQ(f.cmbStatistics->currentText(), QStringLiteral("Please Choose Statistics"));
 }
 
 // At the main window's designed size (about 810 x 590 pixels left for the
