@@ -431,7 +431,7 @@ void frmdataform::buildPages()
         cmbColumn2 = makeCombo(frEMailClean, QStringLiteral("cmbColumn2"));
         lstEMail = named(new QTreeWidget(frEMailClean), QStringLiteral("lstEMail"));
         lstEMail->setRootIsDecorated(false);
-        DataGrid1 = named(new QTableView(frEMailClean), QStringLiteral("DataGrid1"));
+        invalidEmailsGrid = named(new QTableView(frEMailClean), QStringLiteral("DataGrid1"));
         auto* pick = new QWidget(frEMailClean);
         auto* pv = new QVBoxLayout(pick);
         pv->setContentsMargins(0, 0, 0, 0);
@@ -439,7 +439,7 @@ void frmdataform::buildPages()
         pv->addWidget(lstEMail, 1);
         pick->setFixedWidth(px(5250) - px(100));
         g->addWidget(pick, 0, 0);
-        g->addWidget(DataGrid1, 0, 1);
+        g->addWidget(invalidEmailsGrid, 0, 1);
         g->setColumnStretch(1, 1);
     }
     pages->addWidget(frEMailClean);
@@ -569,9 +569,9 @@ bool frmdataform::Form_Load()
 
         Adodc2->setDatabaseName(dbPath);
         Adodc2->setRecordSource(QStringLiteral("tblEMails"));
-        QFont f = DataGrid1->font();
+        QFont f = invalidEmailsGrid->font();
         f.setPointSize(10);
-        DataGrid1->setFont(f);
+        invalidEmailsGrid->setFont(f);
         nearPairsData->setDatabaseName(dbPath);
         nearPairsData->setRecordSource(QStringLiteral("tblSpecSearch1"));
         DataRepeater1->setModel(nullptr);
@@ -620,10 +620,10 @@ bool frmdataform::Form_Load()
 
         // The e-mail grid shows its work table once it exists again.
         Adodc2->Refresh();
-        auto* emails = new workbench::GridModel(Adodc2, DataGrid1);
+        auto* emails = new workbench::GridModel(Adodc2, invalidEmailsGrid);
         emails->setAllowAddNew(false);
-        DataGrid1->setModel(emails);
-        DataGrid1->setColumnHidden(1, true);
+        invalidEmailsGrid->setModel(emails);
+        invalidEmailsGrid->setColumnHidden(1, true);
 
         {
             const QSignalBlocker block(tab1);
@@ -703,7 +703,7 @@ void frmdataform::Form_Unload(bool& cancel)
     }
     // The recordsets hold tblData and the work tables: an import that follows
     // must be able to drop them.
-    DataGrid1->setModel(nullptr);
+    invalidEmailsGrid->setModel(nullptr);
     gridData->closeDatabase();
     Data2->closeDatabase();
     nearPairsData->closeDatabase();

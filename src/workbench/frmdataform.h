@@ -115,7 +115,7 @@ public:
     // E-mail Cleaner.
     QComboBox* cmbColumn2 = nullptr;
     QTreeWidget* lstEMail = nullptr;
-    QTableView* DataGrid1 = nullptr;
+    QTableView* invalidEmailsGrid = nullptr;
     // Near-duplicate search.
     QComboBox* cmbColumn1A = nullptr;
     QComboBox* cmbSearchType = nullptr;

@@ -320,7 +320,7 @@ TEST_F(JobGuard, EveryLongRunEndsWholeWhileEverythingElseIsPressed)
          {},
          [](frmdataform& f) {
              QStringList out{f.findChild<QLineEdit*>(QStringLiteral("txtEmail_Nof_Records"))->text()};
-             out << rows(f.DataGrid1);
+             out << rows(f.invalidEmailsGrid);
              return out;
          }},
     };
