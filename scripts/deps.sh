@@ -5,7 +5,7 @@ pkgs=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-charts-dev libqt6opengl6-dev
       libsqlite3-dev sqlite3 mdbtools-dev mdbtools libgsf-1-dev
       googletest libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth imagemagick
-      python3-xlrd python3-dbfread publicsuffix)
+      python3-xlrd python3-dbfread gnumeric publicsuffix)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

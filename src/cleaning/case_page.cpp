@@ -60,9 +60,9 @@ private:
     void closingSteps();
 
     frmdataform& f;
-    QRadioButton* opt1 = nullptr;
-    QRadioButton* opt2 = nullptr;
-    QRadioButton* opt4 = nullptr;
+    QRadioButton* optUpper = nullptr;
+    QRadioButton* optLower = nullptr;
+    QRadioButton* optProper = nullptr;
     QPushButton* cmdChangeCase = nullptr;
     QPushButton* cmdPrefixes = nullptr;
     QPushButton* cmdExceptions = nullptr;
@@ -76,9 +76,9 @@ private:
 CasePage::CasePage(frmdataform& form) : QObject(&form), f(form)
 {
     setObjectName(kPageName);
-    opt1 = child<QRadioButton>("opt1");
-    opt2 = child<QRadioButton>("opt2");
-    opt4 = child<QRadioButton>("opt4");
+    optUpper = child<QRadioButton>("opt1");
+    optLower = child<QRadioButton>("opt2");
+    optProper = child<QRadioButton>("opt4");
     cmdChangeCase = child<QPushButton>("cmdChangeCase");
     cmdPrefixes = child<QPushButton>("cmdPrefixes");
     cmdExceptions = child<QPushButton>("cmdExceptions");
@@ -86,9 +86,9 @@ CasePage::CasePage(frmdataform& form) : QObject(&form), f(form)
     lblPBar3 = child<QLabel>("lblPBar3");
     txtFilter = child<QLineEdit>("txtFilter");
 
-    connect(opt1, &QRadioButton::clicked, this, [this] { setListButtons(false); });
-    connect(opt2, &QRadioButton::clicked, this, [this] { setListButtons(false); });
-    connect(opt4, &QRadioButton::clicked, this, [this] { setListButtons(true); });
+    connect(optUpper, &QRadioButton::clicked, this, [this] { setListButtons(false); });
+    connect(optLower, &QRadioButton::clicked, this, [this] { setListButtons(false); });
+    connect(optProper, &QRadioButton::clicked, this, [this] { setListButtons(true); });
     connect(cmdChangeCase, &QPushButton::clicked, this, &CasePage::cmdChangeCase_Click);
     connect(cmdPrefixes, &QPushButton::clicked, this,
             [this] { listeditors::showEditor(QStringLiteral("frmPrefixes"), &f, true); });
@@ -111,12 +111,7 @@ void CasePage::cmdExceptions_Click()
     exceptions_ = listeditors::showEditor(QStringLiteral("frmExceptions"), &f, false);
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* je = dynamic_cast<const jet::JetError*>(&e))
-        return je->description();
-    return QString::fromUtf8(e.what());
-}
+using jet::describe;
 
 // A Text field of tblData named exactly so, the key (the last field) left out;
 // the picker's prompt names no field.
@@ -143,7 +138,7 @@ void CasePage::cmdChangeCase_Click()
         return;
     CaseRequest request;
     request.column = f.cmbColumn1->currentText();
-    request.mode = opt1->isChecked() ? CaseMode::Upper : opt2->isChecked() ? CaseMode::Lower : CaseMode::Proper;
+    request.mode = optUpper->isChecked() ? CaseMode::Upper : optLower->isChecked() ? CaseMode::Lower : CaseMode::Proper;
     request.likePattern = txtFilter ? txtFilter->text() : QString();
     if (request.mode == CaseMode::Proper) {
         request.prefixes = entries(general::gstrPrefixes);

@@ -15,6 +15,7 @@
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
 #include "workbench/opening.h"
+#include "workbench/page_helpers.h"
 
 #include <QAbstractItemModel>
 #include <QGridLayout>
@@ -36,7 +37,7 @@ namespace {
 
 constexpr int kColumnCleanerPage = 5;
 
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
 class ColumnCleaner : public QObject {
 public:

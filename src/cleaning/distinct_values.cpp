@@ -627,16 +627,8 @@ QString valueFilter(const QString& column, int fieldType, const DistinctRow& row
             return name + QStringLiteral("=\"\" OR ") + name + QStringLiteral(" IS NULL ");
         return name + QStringLiteral(" IS NULL ");
     }
-    if (fieldType == jet::dbDate && row.value.kind() == jet::Kind::Date) {
-        const jet::DateParts p = jet::toParts(row.value.toDate());
-        return name + QStringLiteral("=#%1/%2/%3 %4:%5:%6# ")
-                          .arg(p.month, 2, 10, QLatin1Char('0'))
-                          .arg(p.day, 2, 10, QLatin1Char('0'))
-                          .arg(p.year, 4, 10, QLatin1Char('0'))
-                          .arg(p.hour, 2, 10, QLatin1Char('0'))
-                          .arg(p.minute, 2, 10, QLatin1Char('0'))
-                          .arg(p.second, 2, 10, QLatin1Char('0'));
-    }
+    if (fieldType == jet::dbDate && row.value.kind() == jet::Kind::Date)
+        return name + QStringLiteral("=#") + general::usDateTime(row.value.toDate()) + QStringLiteral("# ");
     if (row.value.isText() || isTextType(fieldType))
         return name + QStringLiteral("=\"") + general::Double_Quotes(row.value.toString()) + QStringLiteral("\" ");
     // Every digit of the stored number, not the 15 the list shows.

@@ -36,6 +36,7 @@
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
 #include "workbench/opening.h"
+#include "workbench/page_helpers.h"
 #include "workbench/progressbar.h"
 #include "workbench/toolpages.h"
 
@@ -81,24 +82,11 @@ const QColor kThinking(0x00, 0x00, 0xC0);
 constexpr int kFirstPanelTab = 2;
 constexpr int kLastPanelTab = 4;
 
-/// Twips as pixels, at the 15 twips per pixel the sizes were drawn for.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
-template <class W>
-W* named(W* w, const QString& name, const QString& tip = QString())
-{
-    w->setObjectName(name);
-    if (!tip.isEmpty())
-        w->setToolTip(tip);
-    return w;
-}
+using workbench::named;
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 void setCaption(QLabel* l, const QString& text, const QColor& colour = Qt::black)
 {
@@ -251,19 +239,19 @@ private:
     QPushButton* cmdDefine = nullptr;
     QLabel* lblAll_Values = nullptr;
     QLabel* Label5 = nullptr;
-    QLabel* Label18 = nullptr;
+    QLabel* lblFilterHint = nullptr;
     QMenu* mnutools2 = nullptr;
     QAction* mnufilter = nullptr;
     QWidget* left_ = nullptr;
     // Text Cleaner.
-    QCheckBox* Check1 = nullptr;
-    QCheckBox* Check2 = nullptr;
-    QCheckBox* Check3 = nullptr;
-    QCheckBox* Check4 = nullptr;
+    QCheckBox* chkTrim = nullptr;
+    QCheckBox* chkNonPrintable = nullptr;
+    QCheckBox* chkRepeats = nullptr;
+    QCheckBox* chkAlphaOnly = nullptr;
     QCheckBox* Check4A = nullptr;
     QCheckBox* Check4B = nullptr;
     QCheckBox* Check4C = nullptr;
-    QCheckBox* Check5 = nullptr;
+    QCheckBox* chkNumericOnly = nullptr;
     QCheckBox* Check5A = nullptr;
     QCheckBox* Check5B = nullptr;
     QCheckBox* Check5C = nullptr;
@@ -362,14 +350,14 @@ void Panel::buildDistinctValues()
                       QStringLiteral("Define the punctuations filter"));
     lblAll_Values = named(new QLabel(kAllValues, left_), QStringLiteral("lblAll_Values"));
     Label5 = named(new QLabel(QStringLiteral("Distinct Values"), left_), QStringLiteral("Label5"));
-    Label18 = named(new QLabel(QStringLiteral("Right mouse click to filter data table"), left_), QStringLiteral("Label18"));
+    lblFilterHint = named(new QLabel(QStringLiteral("Right mouse click to filter data table"), left_), QStringLiteral("Label18"));
     for (QCheckBox* b : {chkAlpha, chkNumeric, chkPunc, chkOther})
         b->hide();
     cmdDefine->hide();
     QFont bold = lblAll_Values->font();
     bold.setBold(true);
     lblAll_Values->setFont(bold);
-    Label18->setWordWrap(true);
+    lblFilterHint->setWordWrap(true);
 
     auto* g = new QGridLayout(left_);
     g->setContentsMargins(0, 0, 0, 0);
@@ -394,7 +382,7 @@ void Panel::buildDistinctValues()
     f.txtMain->setAlignment(Qt::AlignRight);
     count->addWidget(f.txtMain);
     g->addLayout(count, 5, 0, 1, 3);
-    g->addWidget(Label18, 6, 0, 1, 3);
+    g->addWidget(lblFilterHint, 6, 0, 1, 3);
     g->setRowStretch(4, 1);
     g->setColumnStretch(1, 1);
 
@@ -454,14 +442,14 @@ void Panel::buildTextCleaner()
         b->setEnabled(enabled);
         return b;
     };
-    Check1 = box("Check1", "Remove leading and trailing spaces", true, true);
-    Check2 = box("Check2", "Remove non-printable characters", true, true);
-    Check3 = box("Check3", "Remove repetition of non-digit non-alpha chars $$$, ((, etc.", false, true);
-    Check4 = box("Check4", "Alpha only column cleaning", false, true);
+    chkTrim = box("Check1", "Remove leading and trailing spaces", true, true);
+    chkNonPrintable = box("Check2", "Remove non-printable characters", true, true);
+    chkRepeats = box("Check3", "Remove repetition of non-digit non-alpha chars $$$, ((, etc.", false, true);
+    chkAlphaOnly = box("Check4", "Alpha only column cleaning", false, true);
     Check4A = box("Check4A", "Convert '0's to 'O's and '1's to 'l's", false, false);
     Check4B = box("Check4B", "Remove all non-digit, non-alpha characters like $, (, etc.", false, false);
     Check4C = box("Check4C", "Remove all digits", false, false);
-    Check5 = box("Check5", "Numeric only column cleaning", false, true);
+    chkNumericOnly = box("Check5", "Numeric only column cleaning", false, true);
     Check5A = box("Check5A", "Convert 'O's to '0's, 'L's and 'I's to '1's", false, false);
     Check5B = box("Check5B", "Remove all non-digit characters except spaces and . , '", false, false);
     Check5C = box("Check5C", "Remove all . , '", false, false);
@@ -479,7 +467,7 @@ void Panel::buildTextCleaner()
 
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(px(300), px(150), px(300), px(150));
-    for (QCheckBox* b : {Check1, Check2, Check3})
+    for (QCheckBox* b : {chkTrim, chkNonPrintable, chkRepeats})
         v->addWidget(b);
     v->addSpacing(px(200));
     auto group = [&](QCheckBox* head, std::initializer_list<QCheckBox*> members) {
@@ -492,8 +480,8 @@ void Panel::buildTextCleaner()
         }
         v->addSpacing(px(200));
     };
-    group(Check4, {Check4A, Check4B, Check4C});
-    group(Check5, {Check5A, Check5B, Check5C, Check5D});
+    group(chkAlphaOnly, {Check4A, Check4B, Check4C});
+    group(chkNumericOnly, {Check5A, Check5B, Check5C, Check5D});
     auto* run = new QHBoxLayout;
     run->addWidget(cmdTextClean);
     run->addSpacing(px(300));
@@ -503,8 +491,8 @@ void Panel::buildTextCleaner()
     v->addLayout(run);
     v->addStretch(1);
 
-    connect(Check4, &QCheckBox::toggled, this, &Panel::Check4_Click);
-    connect(Check5, &QCheckBox::toggled, this, &Panel::Check5_Click);
+    connect(chkAlphaOnly, &QCheckBox::toggled, this, &Panel::Check4_Click);
+    connect(chkNumericOnly, &QCheckBox::toggled, this, &Panel::Check5_Click);
     connect(cmdTextClean, &QPushButton::clicked, this, &Panel::cmdTextClean_Click);
 }
 
@@ -513,14 +501,14 @@ void Panel::buildCaseConverter()
     QGroupBox* frame = f.frCaseConv;
     frame->setTitle(QStringLiteral("Case Conversion"));
     frame->setFlat(false);
-    auto* Frame3 = named(new QGroupBox(frame), QStringLiteral("Frame3"));
-    Frame3->setMaximumWidth(px(4000));
-    auto* opt1 = named(new QRadioButton(QStringLiteral("UPPERCASE"), Frame3), QStringLiteral("opt1"));
-    auto* opt2 = named(new QRadioButton(QStringLiteral("lowercase"), Frame3), QStringLiteral("opt2"));
-    auto* opt4 = named(new QRadioButton(QStringLiteral("Proper Case"), Frame3), QStringLiteral("opt4"));
-    opt4->setChecked(true);
-    auto* ov = new QVBoxLayout(Frame3);
-    for (QRadioButton* o : {opt1, opt2, opt4})
+    auto* caseChoice = named(new QGroupBox(frame), QStringLiteral("Frame3"));
+    caseChoice->setMaximumWidth(px(4000));
+    auto* optUpper = named(new QRadioButton(QStringLiteral("UPPERCASE"), caseChoice), QStringLiteral("opt1"));
+    auto* optLower = named(new QRadioButton(QStringLiteral("lowercase"), caseChoice), QStringLiteral("opt2"));
+    auto* optProper = named(new QRadioButton(QStringLiteral("Proper Case"), caseChoice), QStringLiteral("opt4"));
+    optProper->setChecked(true);
+    auto* ov = new QVBoxLayout(caseChoice);
+    for (QRadioButton* o : {optUpper, optLower, optProper})
         ov->addWidget(o);
     cmdChangeCase = named(new QPushButton(QStringLiteral("Change Case"), frame), QStringLiteral("cmdChangeCase"),
                           QStringLiteral("Action the selected change case type"));
@@ -539,7 +527,7 @@ void Panel::buildCaseConverter()
 
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(px(300), px(150), px(300), px(150));
-    v->addWidget(Frame3);
+    v->addWidget(caseChoice);
     auto* lists = new QHBoxLayout;
     lists->addWidget(cmdPrefixes);
     lists->addWidget(cmdExceptions);
@@ -797,7 +785,7 @@ void Panel::mnufilter_Click()
         main.Refresh_DataTbl();
         f.tab1->setCurrentIndex(0);
         main.FilterON();
-        if (jet::Recordset* rs = f.Data1->Recordset()) {
+        if (jet::Recordset* rs = f.gridData->Recordset()) {
             const int col = rs->fieldIndex(listedColumn_);
             QScrollBar* bar = f.DBGridData->horizontalScrollBar();
             if (col >= 0)
@@ -817,7 +805,7 @@ void Panel::Check4_Click(bool ticked)
     if (ticked) {
         for (QCheckBox* b : {Check5A, Check5B, Check5C, Check5D})
             b->setChecked(false);
-        Check5->setChecked(false);
+        chkNumericOnly->setChecked(false);
         for (QCheckBox* b : {Check5A, Check5B, Check5C, Check5D})
             b->setEnabled(false);
         for (QCheckBox* b : {Check4A, Check4B, Check4C})
@@ -835,7 +823,7 @@ void Panel::Check5_Click(bool ticked)
     if (ticked) {
         for (QCheckBox* b : {Check4A, Check4B, Check4C})
             b->setChecked(false);
-        Check4->setChecked(false);
+        chkAlphaOnly->setChecked(false);
         for (QCheckBox* b : {Check4A, Check4B, Check4C})
             b->setEnabled(false);
         for (QCheckBox* b : {Check5A, Check5B, Check5C, Check5D})
@@ -851,9 +839,9 @@ void Panel::Check5_Click(bool ticked)
 CleanSteps Panel::tickedSteps() const
 {
     CleanSteps s;
-    s.trim = Check1->isChecked();
-    s.removNonPrint = Check2->isChecked();
-    s.removRepeat = Check3->isChecked();
+    s.trim = chkTrim->isChecked();
+    s.removNonPrint = chkNonPrintable->isChecked();
+    s.removRepeat = chkRepeats->isChecked();
     s.conv1 = Check4A->isChecked();
     s.removNonDigitAlpha = Check4B->isChecked();
     s.removDigits = Check4C->isChecked();

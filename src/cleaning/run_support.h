@@ -11,12 +11,7 @@
 
 namespace cleaning::runsupport {
 
-inline QString describe(const std::exception& e)
-{
-    if (const auto* je = dynamic_cast<const jet::JetError*>(&e))
-        return je->description();
-    return QString::fromUtf8(e.what());
-}
+using jet::describe;
 
 /// True when column names a Text field of the table other than its last
 /// field (the key), compared with letter case.

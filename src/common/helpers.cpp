@@ -3,6 +3,7 @@
 
 #include "platform/jet/database.h"
 #include "platform/jet/error.h"
+#include "platform/jet/value.h"
 
 #include <QFileInfo>
 
@@ -26,6 +27,18 @@ QString Double_Quotes(const QString& text)
             out += c;
     }
     return out;
+}
+
+QString usDateTime(jet::DateTime d)
+{
+    const jet::DateParts p = jet::toParts(d);
+    return QStringLiteral("%1/%2/%3 %4:%5:%6")
+        .arg(p.month, 2, 10, QLatin1Char('0'))
+        .arg(p.day, 2, 10, QLatin1Char('0'))
+        .arg(p.year, 4, 10, QLatin1Char('0'))
+        .arg(p.hour, 2, 10, QLatin1Char('0'))
+        .arg(p.minute, 2, 10, QLatin1Char('0'))
+        .arg(p.second, 2, 10, QLatin1Char('0'));
 }
 
 bool TableExists(jet::Database& db, const QString& name)

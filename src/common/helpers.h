@@ -1,7 +1,10 @@
 // The file and database helpers that the windows and the tools' runs share:
-// a file's existence, SQL text between double quotes, a table's existence
-// and its drop. None of them shows anything or keeps any state.
+// a file's existence, SQL text between double quotes, a date as the SQL's
+// # literal holds it, a table's existence and its drop. None of them shows
+// anything or keeps any state.
 #pragma once
+
+#include "platform/jet/value.h"
 
 #include <QString>
 
@@ -16,6 +19,10 @@ bool FileExists(const QString& path);
 
 /// Text with every double quote doubled, ready to stand between double quotes in SQL.
 QString Double_Quotes(const QString& text);
+
+/// The date and time as "mm/dd/yyyy hh:nn:ss" whatever the locale: what
+/// stands between the #s of the SQL's date literal.
+QString usDateTime(jet::DateTime d);
 
 /// Whether db holds a table named exactly name (case-sensitive).
 bool TableExists(jet::Database& db, const QString& name);

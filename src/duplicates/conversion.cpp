@@ -19,12 +19,7 @@
 namespace neardup {
 namespace {
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 /// The records the marked values of one side (1: Column1 marked in
 /// Convert1, 2: Column2 in Convert2) hold by the search's counts, each value
@@ -149,14 +144,7 @@ QString nullTerm(const QString& n, const QString& equalsWhat, bool isNull)
 /// The date as the engine's # literal reads it, whatever the locale.
 QString dateLiteral(const jet::Value& v)
 {
-    const jet::DateParts p = jet::toParts(v.toDate());
-    return QStringLiteral("#%1/%2/%3 %4:%5:%6#")
-        .arg(p.month, 2, 10, QLatin1Char('0'))
-        .arg(p.day, 2, 10, QLatin1Char('0'))
-        .arg(p.year, 4, 10, QLatin1Char('0'))
-        .arg(p.hour, 2, 10, QLatin1Char('0'))
-        .arg(p.minute, 2, 10, QLatin1Char('0'))
-        .arg(p.second, 2, 10, QLatin1Char('0'));
+    return QLatin1Char('#') + general::usDateTime(v.toDate()) + QLatin1Char('#');
 }
 
 /// A number as the engine's SQL reads it: '.' for decimals, -1 for Yes.

@@ -34,7 +34,7 @@ void connectChooser(QObject* owner, QListWidget* left, QListWidget* right, const
                     const std::function<void(QListWidget* from, QListWidget* to, bool all)>& move,
                     const std::function<void()>& refresh);
 
-void installStatistics(frmdataform& form);   ///< Combo1, the score grid, the chart and its filter
+void installStatistics(frmdataform& form);   ///< cmbStatistics, the score grid, the chart and its filter
 void installGroupFilter(frmdataform& form);  ///< double-click on a duplicate group
 void installConversion(frmdataform& form);   ///< Convert and Clear Selection of the review list
 }

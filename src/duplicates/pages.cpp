@@ -10,7 +10,7 @@
 //
 // Near-duplicate finder: the column, the search type, the length range and an
 // optional LIKE pattern go to neardup::runNearSearch; its pairs land in
-// tblSpecSearch1, which the review list shows through Adodc1's recordset. A
+// tblSpecSearch1, which the review list shows through nearPairsData's recordset. A
 // tick beside a value writes "X" (or "") into its Convert1/Convert2 through
 // the recordset, by the row's key. The record of the search is kept beside
 // the list, so the conversion knows which column the pairs belong to.
@@ -40,6 +40,7 @@
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
 #include "workbench/opening.h"
+#include "workbench/page_helpers.h"
 #include "workbench/progressbar.h"
 #include "workbench/toolpages.h"
 
@@ -78,24 +79,11 @@ const QString kRemove = QStringLiteral("Remove Records");
 const QString kGroupsSource = QStringLiteral(" SELECT  * FROM tblDupes_AllX");
 const QString kGroupsStale = QStringLiteral("The list has changed since this search: press Search to count again.");
 
-/// Twips as pixels, at the 15 twips per pixel the sizes were drawn for.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
-template <class W>
-W* named(W* w, const QString& name, const QString& tip = QString())
-{
-    w->setObjectName(name);
-    if (!tip.isEmpty())
-        w->setToolTip(tip);
-    return w;
-}
+using workbench::named;
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 /// A count as the boxes show it: the locale's thousands separator, no decimals.
 QString countText(qint64 n) { return QLocale().toString(qlonglong(n)); }
@@ -116,7 +104,7 @@ QString workDbPath()
 
 // ---- the review list ----------------------------------------------------------------
 
-/// tblSpecSearch1 as the review list shows it, read row by row from Adodc1's
+/// tblSpecSearch1 as the review list shows it, read row by row from nearPairsData's
 /// recordset: value, count and mark of each side of a pair.
 class PairModel : public QAbstractTableModel {
 public:
@@ -664,7 +652,7 @@ void Pages::remove(dupes::Scope scope)
     ui::setPointer(&f, ui::Pointer::Hourglass);
     try {
         f.endGridEdit();
-        f.Data1->Refresh();
+        f.gridData->Refresh();
     } catch (const std::exception& e) {
         ui::setPointer(&f, ui::Pointer::Default);
         ui::msgBox(describe(e), ui::vbCritical | ui::vbOKOnly);
@@ -737,7 +725,7 @@ void Pages::buildNear()
     PBar4->hide();
     v->addLayout(progressRow);
 
-    pairs_ = new PairModel(f.Adodc1, this);
+    pairs_ = new PairModel(f.nearPairsData, this);
     QTableView* list = f.DataRepeater1;
     list->setMinimumHeight(px(7485) / 2);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -976,14 +964,14 @@ void Pages::cmdShow_Click()
     request.filter = txtFilterA->text();
     workbench::BarProgress progress(PBar4);
     // The review list reads tblSpecSearch1 while the search rewrites it: let go first.
-    f.Adodc1->closeDatabase();
+    f.nearPairsData->closeDatabase();
     const neardup::NearSearchRecord record = neardup::runNearSearch(dbWork, request, progress);
     busy_ = false;
     cmdShow->setEnabled(true);
     try {
-        f.Adodc1->setDatabaseName(workDbPath());
-        f.Adodc1->setRecordSource(QStringLiteral("tblSpecSearch1"));
-        f.Adodc1->Refresh();
+        f.nearPairsData->setDatabaseName(workDbPath());
+        f.nearPairsData->setRecordSource(QStringLiteral("tblSpecSearch1"));
+        f.nearPairsData->Refresh();
     } catch (const std::exception& e) {
         f.DataRepeater1->setModel(nullptr);
         searchFailed(describe(e));

@@ -26,12 +26,7 @@ Family familyOf(int type)
     }
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 /// Rounds to 4 decimals, an exact half going to the even digit.
 double round4(double x)

@@ -16,6 +16,7 @@
 #include "workbench/datacontrol.h"
 #include "workbench/frmdataform.h"
 #include "workbench/gridtools.h"
+#include "workbench/page_helpers.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -48,14 +49,9 @@ const QString kIncomplete = QStringLiteral("Incomplete Columns");
 const QStringList kChartTypes = {QStringLiteral("Bar Chart"), QStringLiteral("Line Chart"), QStringLiteral("Area Chart"),
                                  QStringLiteral("Step Chart")};
 
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 QString workDbPath()
 {
@@ -66,7 +62,7 @@ QString workDbPath()
 /// The type of the grid's field name, or throws the data layer's missing-item error.
 int gridFieldType(frmdataform& f, const QString& name)
 {
-    jet::Recordset* rs = f.Data1->Recordset();
+    jet::Recordset* rs = f.gridData->Recordset();
     const int i = rs ? rs->fieldIndex(name) : -1;
     if (i < 0)
         throw jet::JetError(jet::errNoField, QStringLiteral("Item not found in this collection."));
@@ -105,9 +101,9 @@ private:
 
 void StatsPage::build()
 {
-    f.Combo1->addItems({kCompleted, kIncomplete});
-    f.Combo1->setEditable(true);
-    f.Combo1->setInsertPolicy(QComboBox::NoInsert);
+    f.cmbStatistics->addItems({kCompleted, kIncomplete});
+    f.cmbStatistics->setEditable(true);
+    f.cmbStatistics->setInsertPolicy(QComboBox::NoInsert);
 
     QLayout* frameLayout = f.frmstats->layout();
     auto* controls = new QHBoxLayout;
@@ -150,7 +146,7 @@ void StatsPage::build()
     holder->setContentsMargins(0, 0, 0, 0);
     holder->addWidget(chartView_);
 
-    connect(f.Combo1, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
+    connect(f.cmbStatistics, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
     connect(cmdrefresh, &QPushButton::clicked, this, [this] { Combo1_Click(); });
     connect(GraphCombo, &QComboBox::activated, this, [this](int) { GraphCombo_Click(); });
     connect(f.flex1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { flex1_DblClick(row); });
@@ -236,7 +232,7 @@ void StatsPage::Combo1_Click()
         ui::msgBox(QStringLiteral("Please Select at least 1 column"), ui::vbExclamation | ui::vbOKOnly);
         return;
     }
-    const QString choice = f.Combo1->currentText();
+    const QString choice = f.cmbStatistics->currentText();
     if (choice != kCompleted && choice != kIncomplete)
         return;
     const bool completed = choice == kCompleted;
@@ -388,7 +384,7 @@ void StatsPage::flex1_DblClick(int row)
         const QTableWidgetItem* item = f.flex1->item(row, 1);
         const QString name = item ? item->text() : QString();
         const int type = gridFieldType(f, name);
-        const QString choice = f.Combo1->currentText();
+        const QString choice = f.cmbStatistics->currentText();
         if (choice != kCompleted && choice != kIncomplete) {
             ui::msgBox(QStringLiteral("Unknown Statistics Type"), ui::vbOKOnly);
             return;
@@ -407,7 +403,7 @@ void StatsPage::flex1_DblClick(int row)
             return;
         f.frmstats->hide();
         f.tab1->setCurrentIndex(0);
-        if (jet::Recordset* rs = f.Data1->Recordset()) {
+        if (jet::Recordset* rs = f.gridData->Recordset()) {
             const int col = rs->fieldIndex(name);
             if (col >= 0 && f.DBGridData->model() && f.DBGridData->model()->rowCount() > 0)
                 f.DBGridData->scrollTo(f.DBGridData->model()->index(0, col), QAbstractItemView::PositionAtTop);
@@ -469,15 +465,15 @@ void flxDupes_DblClick(frmdataform& f, const QModelIndex& index)
 
 void rebindPairs(frmdataform& f)
 {
-    f.Adodc1->setDatabaseName(workDbPath());
-    f.Adodc1->setRecordSource(QStringLiteral("tblSpecSearch1"));
-    f.Adodc1->Refresh();
+    f.nearPairsData->setDatabaseName(workDbPath());
+    f.nearPairsData->setRecordSource(QStringLiteral("tblSpecSearch1"));
+    f.nearPairsData->Refresh();
 }
 
 void cmdClear_Click(frmdataform& f)
 {
     try {
-        f.Adodc1->closeDatabase();   // the list's own connection would block the write
+        f.nearPairsData->closeDatabase();   // the list's own connection would block the write
         neardup::clearMarks(general::dbWork);
         rebindPairs(f);
     } catch (const std::exception& e) {
@@ -510,7 +506,7 @@ void cmdConvert2_Click(frmdataform& f)
     }
     f.repaint();
 
-    f.Adodc1->closeDatabase();   // its connection reads tblSpecSearch1, which the conversion writes
+    f.nearPairsData->closeDatabase();   // its connection reads tblSpecSearch1, which the conversion writes
     neardup::ConversionResult r;
     {
         // One job: the page repaints and what the user does meanwhile is dropped.

@@ -34,6 +34,7 @@
 #include "workbench/datacontrol.h"
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
+#include "workbench/page_helpers.h"
 #include "workbench/progressbar.h"
 
 #include <QCheckBox>
@@ -71,8 +72,7 @@ const QString kStaleResults =
 const QColor kStaleColour(0xB0, 0x00, 0x00);
 constexpr int kEmailTab = 5;   ///< the E-Mail Cleaner's tab
 
-/// Twips as pixels at the 15 twips per pixel the page's sizes were made for.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
 /// The parts of the counts list, index 1 to 6 as the check boxes.
 struct Part {
@@ -90,12 +90,7 @@ const std::array<Part, 7> kParts = {{
     {"Count", "Count", 850},
 }};
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 void setColour(QLabel* l, const QColor& c)
 {
@@ -104,12 +99,7 @@ void setColour(QLabel* l, const QColor& c)
     l->setPalette(p);
 }
 
-template <class W>
-W* named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
+using workbench::named;
 
 class EmailPage : public QObject {
 public:
@@ -184,7 +174,7 @@ private:
     QPushButton* cmdccTLDs = nullptr;
     QPushButton* cmdgTLDs = nullptr;
     QLineEdit* txtEmail_Nof_Records = nullptr;
-    QTableView* DataGrid1 = nullptr;
+    QTableView* invalidEmailsGrid = nullptr;
     QPushButton* cmdFilterInvalid = nullptr;
     QPushButton* cmdUseSuggestions = nullptr;
     QPushButton* cmdRemoveInvalid = nullptr;
@@ -217,7 +207,7 @@ void EmailPage::build()
 {
     QGroupBox* frame = f_.frEMailClean;
     cmbColumn2 = f_.cmbColumn2;
-    DataGrid1 = f_.DataGrid1;
+    invalidEmailsGrid = f_.invalidEmailsGrid;
 
     // The workbench's own arrangement of the frame only holds the combo, a
     // stand-in list and the grid; the page lays the frame out anew. The
@@ -357,16 +347,16 @@ void EmailPage::build()
     txtEmail_Nof_Records->setFixedWidth(px(1300));
     number->addWidget(txtEmail_Nof_Records);
     rv->addLayout(number);
-    DataGrid1->setParent(right);
-    DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DataGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DataGrid1->setWordWrap(false);
-    DataGrid1->horizontalHeader()->setSectionsClickable(true);
-    DataGrid1->horizontalHeader()->setHighlightSections(false);
-    DataGrid1->verticalHeader()->setDefaultSectionSize(DataGrid1->fontMetrics().height() + 6);
-    DataGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    rv->addWidget(DataGrid1, 1);
+    invalidEmailsGrid->setParent(right);
+    invalidEmailsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    invalidEmailsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    invalidEmailsGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    invalidEmailsGrid->setWordWrap(false);
+    invalidEmailsGrid->horizontalHeader()->setSectionsClickable(true);
+    invalidEmailsGrid->horizontalHeader()->setHighlightSections(false);
+    invalidEmailsGrid->verticalHeader()->setDefaultSectionSize(invalidEmailsGrid->fontMetrics().height() + 6);
+    invalidEmailsGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    rv->addWidget(invalidEmailsGrid, 1);
     rv->addWidget(named(new QLabel(QStringLiteral("Double click to replace the original  e-mail."), right),
                         QStringLiteral("lblInvalidDoubleclick")));
     auto* buttons = new QHBoxLayout;
@@ -411,8 +401,8 @@ void EmailPage::build()
     connect(lstEMail, &QAbstractItemView::doubleClicked, this, &EmailPage::lstEMail_DblClick);
     connect(cmdccTLDs, &QPushButton::clicked, this, [this] { listeditors::showEditor(QStringLiteral("frmccTLDs"), &f_, true); });
     connect(cmdgTLDs, &QPushButton::clicked, this, [this] { listeditors::showEditor(QStringLiteral("frmgTLDs"), &f_, true); });
-    connect(DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &EmailPage::DataGrid1_HeadClick);
-    connect(DataGrid1, &QAbstractItemView::doubleClicked, this, &EmailPage::DataGrid1_DblClick);
+    connect(invalidEmailsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &EmailPage::DataGrid1_HeadClick);
+    connect(invalidEmailsGrid, &QAbstractItemView::doubleClicked, this, &EmailPage::DataGrid1_DblClick);
     connect(f_.Adodc2, &workbench::DataControl::recordsetReplaced, this, &EmailPage::layoutInvalidGrid);
     connect(cmdFilterInvalid, &QPushButton::clicked, this, &EmailPage::cmdFilterInvalid_Click);
     connect(cmdUseSuggestions, &QPushButton::clicked, this, &EmailPage::cmdUseSuggestions_Click);
@@ -520,7 +510,7 @@ void EmailPage::Validate_EMail_Column()
             lblEmail_Values->clear();
         setColour(lblEmail_Values, Qt::black);
         ui::setPointer(&f_, ui::Pointer::Default);
-        DataGrid1->setEnabled(true);
+        invalidEmailsGrid->setEnabled(true);
         txtEmail_Nof_Records->show();
     };
     prgEMail->setValue(0);
@@ -689,16 +679,16 @@ qint64 EmailPage::invalidRows() const
 
 void EmailPage::layoutInvalidGrid()
 {
-    const QAbstractItemModel* m = DataGrid1->model();
+    const QAbstractItemModel* m = invalidEmailsGrid->model();
     if (!m || m->columnCount() != 4)
         return;
-    DataGrid1->setColumnHidden(0, true);
-    DataGrid1->setColumnHidden(1, true);
-    DataGrid1->setColumnWidth(2, px(4500));
-    DataGrid1->setColumnWidth(3, px(4500));
-    DataGrid1->horizontalHeader()->setSortIndicatorShown(invalidSort_.column != 0);
+    invalidEmailsGrid->setColumnHidden(0, true);
+    invalidEmailsGrid->setColumnHidden(1, true);
+    invalidEmailsGrid->setColumnWidth(2, px(4500));
+    invalidEmailsGrid->setColumnWidth(3, px(4500));
+    invalidEmailsGrid->horizontalHeader()->setSortIndicatorShown(invalidSort_.column != 0);
     if (invalidSort_.column != 0)
-        DataGrid1->horizontalHeader()->setSortIndicator(
+        invalidEmailsGrid->horizontalHeader()->setSortIndicator(
             invalidSort_.column - 1, invalidSort_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
@@ -727,7 +717,7 @@ void EmailPage::DataGrid1_DblClick(const QModelIndex& index)
 {
     if (ui::jobRunning())
         return;
-    const QAbstractItemModel* m = DataGrid1->model();
+    const QAbstractItemModel* m = invalidEmailsGrid->model();
     if (!m || m->columnCount() != 4 || !index.isValid() || run_.column.isEmpty())
         return;
     const QString text = m->data(index).toString();
@@ -753,8 +743,8 @@ void EmailPage::DataGrid1_DblClick(const QModelIndex& index)
     txtEmail_Nof_Records->setText(QString::number(run_.invalid));
     const int row = index.row();
     requeryInvalidList();
-    if (const QAbstractItemModel* now = DataGrid1->model(); now && now->rowCount() > 0)
-        DataGrid1->setCurrentIndex(now->index(std::min(row, now->rowCount() - 1), 2));
+    if (const QAbstractItemModel* now = invalidEmailsGrid->model(); now && now->rowCount() > 0)
+        invalidEmailsGrid->setCurrentIndex(now->index(std::min(row, now->rowCount() - 1), 2));
     Fill_EMail_Counts();
     updateButtons();
 }
@@ -890,7 +880,7 @@ QString EmailPage::resultColumn() const { return run_.column.isEmpty() ? cmbColu
 
 void EmailPage::scrollGridTo(const QString& column)
 {
-    const jet::Recordset* rs = f_.Data1->Recordset();
+    const jet::Recordset* rs = f_.gridData->Recordset();
     const int at = rs ? rs->fieldIndex(column) : -1;
     if (at < 0)
         return;

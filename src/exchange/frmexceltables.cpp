@@ -52,7 +52,7 @@ QString sheetSource(const QString& sheet, bool firstRowHasNames)
 struct frmExcelTables::Form {
     frmExcelTables* self = nullptr;
     QLabel* Label1 = nullptr;
-    QComboBox* Combo1 = nullptr;
+    QComboBox* cmbSheet = nullptr;
     QCheckBox* chkFirstRow = nullptr;
     QLabel* lblsample = nullptr;
     QTableView* DBGrid1 = nullptr;
@@ -84,11 +84,11 @@ void frmExcelTables::Form::build()
     v->addWidget(Label1);
 
     auto* pick = new QHBoxLayout;
-    Combo1 = new QComboBox(self);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setMinimumContentsLength(28);
-    Combo1->installEventFilter(self);
-    pick->addWidget(Combo1);
+    cmbSheet = new QComboBox(self);
+    cmbSheet->setObjectName(QStringLiteral("Combo1"));
+    cmbSheet->setMinimumContentsLength(28);
+    cmbSheet->installEventFilter(self);
+    pick->addWidget(cmbSheet);
     chkFirstRow = new QCheckBox(QStringLiteral("First Row contains Column Headers"), self);
     chkFirstRow->setObjectName(QStringLiteral("chkFirstRow"));
     pick->addWidget(chkFirstRow);
@@ -136,7 +136,7 @@ void frmExcelTables::Form::build()
     buttons->addWidget(cmdCancel);
     v->addLayout(buttons);
 
-    QObject::connect(Combo1, &QComboBox::activated, self, [this] { Combo1_Click(); });
+    QObject::connect(cmbSheet, &QComboBox::activated, self, [this] { Combo1_Click(); });
     // The preview follows the check box.
     QObject::connect(chkFirstRow, &QCheckBox::clicked, self, [this] { Combo1_Click(); });
     QObject::connect(cmdContinue, &QPushButton::clicked, self, [this] { ImportWorksheet(); });
@@ -167,7 +167,7 @@ void frmExcelTables::Form::showSample(jet::Database& db)
 
 void frmExcelTables::Form::Combo1_Click()
 {
-    const QString sheet = Combo1->currentText();
+    const QString sheet = cmbSheet->currentText();
     lblsample->setText(QStringLiteral("Sample Data for Worksheet ") + sheet);
     exchange::setMainStatus(QStringLiteral("Please select the Required WorkSheet"));
     clearPreview();
@@ -209,7 +209,7 @@ void frmExcelTables::Form::ImportWorksheet()
     DBGrid1->setEnabled(false);
     self->repaint();
 
-    const QString sheet = Combo1->currentText();
+    const QString sheet = cmbSheet->currentText();
     QString error;
     long long formulaErrors = 0;
     try {
@@ -267,10 +267,10 @@ frmExcelTables::~frmExcelTables() = default;
 
 void frmExcelTables::setSheets(const QStringList& sheets)
 {
-    f_->Combo1->clear();
-    f_->Combo1->addItems(sheets);
-    if (f_->Combo1->count() > 0) {
-        f_->Combo1->setCurrentIndex(0);
+    f_->cmbSheet->clear();
+    f_->cmbSheet->addItems(sheets);
+    if (f_->cmbSheet->count() > 0) {
+        f_->cmbSheet->setCurrentIndex(0);
         f_->Combo1_Click();
     }
 }
@@ -285,8 +285,8 @@ void frmExcelTables::reject()
 
 bool frmExcelTables::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == f_->Combo1 && event->type() == QEvent::MouseButtonDblClick && f_->cmdContinue->isEnabled()
-        && f_->Combo1->count() > 0) {
+    if (watched == f_->cmbSheet && event->type() == QEvent::MouseButtonDblClick && f_->cmdContinue->isEnabled()
+        && f_->cmbSheet->count() > 0) {
         f_->ImportWorksheet();
         return true;
     }

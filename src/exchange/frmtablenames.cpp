@@ -39,7 +39,7 @@ QPointer<frmTablenames>& gInstance()
 
 struct frmTablenames::Form {
     frmTablenames* self = nullptr;
-    QComboBox* Combo1 = nullptr;
+    QComboBox* cmbTable = nullptr;
     QPushButton* cmdcontinue2 = nullptr;
     QPushButton* cmdCancel = nullptr;
     QLabel* lblwait = nullptr;
@@ -62,11 +62,11 @@ void frmTablenames::Form::build()
 {
     self->setWindowTitle(QStringLiteral("Select Access Table Name"));
     auto* v = new QVBoxLayout(self);
-    Combo1 = new QComboBox(self);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setMinimumContentsLength(30);
-    Combo1->installEventFilter(self);
-    v->addWidget(Combo1);
+    cmbTable = new QComboBox(self);
+    cmbTable->setObjectName(QStringLiteral("Combo1"));
+    cmbTable->setMinimumContentsLength(30);
+    cmbTable->installEventFilter(self);
+    v->addWidget(cmbTable);
     lblwait = new QLabel(QStringLiteral("Please Wait.....Loading File"), self);
     lblwait->setObjectName(QStringLiteral("lblwait"));
     lblwait->hide();
@@ -85,7 +85,7 @@ void frmTablenames::Form::build()
     buttons->addWidget(cmdCancel);
     v->addLayout(buttons);
 
-    QObject::connect(Combo1, &QComboBox::activated, self, [this] { cmdcontinue2->setEnabled(!busy); });
+    QObject::connect(cmbTable, &QComboBox::activated, self, [this] { cmdcontinue2->setEnabled(!busy); });
     QObject::connect(cmdcontinue2, &QPushButton::clicked, self, [this] { cmdcontinue2_Click(); });
     QObject::connect(cmdCancel, &QPushButton::clicked, self, [this] { cmdCancel_Click(); });
     self->resize(420, 110);
@@ -93,7 +93,7 @@ void frmTablenames::Form::build()
 
 void frmTablenames::Form::cmdcontinue2_Click()
 {
-    if (busy || Combo1->currentIndex() < 0)
+    if (busy || cmbTable->currentIndex() < 0)
         return;
     busy = true;
     cmdcontinue2->setEnabled(false);
@@ -103,7 +103,7 @@ void frmTablenames::Form::cmdcontinue2_Click()
     lblwait->show();
     self->repaint();
 
-    const QString table = Combo1->currentText();
+    const QString table = cmbTable->currentText();
     QString error;
     QStringList leftOut;
     try {
@@ -185,9 +185,9 @@ frmTablenames::~frmTablenames()
 
 void frmTablenames::setTables(const QStringList& tables)
 {
-    f_->Combo1->clear();
-    f_->Combo1->addItems(tables);
-    f_->Combo1->setCurrentIndex(-1);
+    f_->cmbTable->clear();
+    f_->cmbTable->addItems(tables);
+    f_->cmbTable->setCurrentIndex(-1);
     f_->cmdcontinue2->setEnabled(false);
 }
 
@@ -199,7 +199,7 @@ void frmTablenames::reject()
 
 bool frmTablenames::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == f_->Combo1 && event->type() == QEvent::MouseButtonDblClick && f_->Combo1->currentIndex() >= 0) {
+    if (watched == f_->cmbTable && event->type() == QEvent::MouseButtonDblClick && f_->cmbTable->currentIndex() >= 0) {
         f_->cmdcontinue2_Click();
         return true;
     }

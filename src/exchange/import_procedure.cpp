@@ -60,7 +60,7 @@ void closeOpenList(MDIMain& main)
     frmdataform* w = frmdataform::loaded();
     if (w) {
         w->hide();
-        w->Data1->closeDatabase();
+        w->gridData->closeDatabase();
     }
     main.FilterOFF();
     if (w) {

@@ -34,7 +34,7 @@ void setCommand(const MDIMain& m, const char* name, bool on)
 void recount()
 {
     frmdataform* f = frmdataform::loaded();
-    jet::Recordset* rs = f ? f->Data1->Recordset() : nullptr;
+    jet::Recordset* rs = f ? f->gridData->Recordset() : nullptr;
     if (!rs)
         return;
     try {

@@ -9,6 +9,7 @@
 // the tab strip and follows the window's size, so nothing has to be placed
 // again on a resize.
 #include "workbench/frmdataform.h"
+#include "workbench/page_helpers.h"
 #include "workbench/toolpages.h"
 
 #include "app/mdimain.h"
@@ -65,15 +66,12 @@ private:
 
 QString describe(const std::exception& e)
 {
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
     if (const auto* r = dynamic_cast<const Refusal*>(&e))
         return r->text();
-    return QString::fromLocal8Bit(e.what());
+    return jet::describe(e);
 }
 
-/// Twips as pixels at the 15 twips per pixel of the screens the sizes were made for.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
 /// The style of the workbench's tab strip. The style pads each caption
 /// generously; when the eight captions would then not fit the strip, the
@@ -120,12 +118,7 @@ QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& title 
     return f;
 }
 
-template <class W>
-W* named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
+using workbench::named;
 
 using workbench::GridView;
 
@@ -182,9 +175,9 @@ bool frmdataform::unload()
 frmdataform::frmdataform(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmdataform"));
-    Data1 = new workbench::DataControl(this);
+    gridData = new workbench::DataControl(this);
     Data2 = new workbench::DataControl(this);
-    Adodc1 = new workbench::DataControl(this);
+    nearPairsData = new workbench::DataControl(this);
     Adodc2 = new workbench::DataControl(this);
     buildPages();
     workbench::installToolPages(*this);
@@ -313,7 +306,7 @@ void frmdataform::buildPages()
 
     // Data Table: the grid.
     DBGridData = named(new GridView(pageArea_), QStringLiteral("DBGridData"));
-    model_ = new workbench::GridModel(Data1, this);
+    model_ = new workbench::GridModel(gridData, this);
     DBGridData->setModel(model_);
     DBGridData->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridData->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -356,13 +349,13 @@ void frmdataform::buildPages()
         left->addWidget(flex1, 1);
         left->addWidget(lblscore);
         auto* right = new QVBoxLayout;
-        Combo1 = makeCombo(frmstats, QStringLiteral("Combo1"));
+        cmbStatistics = makeCombo(frmstats, QStringLiteral("Combo1"));
         auto* lists = new QHBoxLayout;
         lstleft = named(new QListWidget(frmstats), QStringLiteral("lstleft"));
         lstRight = named(new QListWidget(frmstats), QStringLiteral("lstRight"));
         lists->addWidget(lstleft);
         lists->addWidget(lstRight);
-        right->addWidget(Combo1);
+        right->addWidget(cmbStatistics);
         right->addLayout(lists, 1);
         auto* rightBox = new QWidget(frmstats);
         rightBox->setLayout(right);
@@ -434,7 +427,7 @@ void frmdataform::buildPages()
         cmbColumn2 = makeCombo(frEMailClean, QStringLiteral("cmbColumn2"));
         lstEMail = named(new QTreeWidget(frEMailClean), QStringLiteral("lstEMail"));
         lstEMail->setRootIsDecorated(false);
-        DataGrid1 = named(new QTableView(frEMailClean), QStringLiteral("DataGrid1"));
+        invalidEmailsGrid = named(new QTableView(frEMailClean), QStringLiteral("DataGrid1"));
         auto* pick = new QWidget(frEMailClean);
         auto* pv = new QVBoxLayout(pick);
         pv->setContentsMargins(0, 0, 0, 0);
@@ -442,7 +435,7 @@ void frmdataform::buildPages()
         pv->addWidget(lstEMail, 1);
         pick->setFixedWidth(px(5250) - px(100));
         g->addWidget(pick, 0, 0);
-        g->addWidget(DataGrid1, 0, 1);
+        g->addWidget(invalidEmailsGrid, 0, 1);
         g->setColumnStretch(1, 1);
     }
     pages->addWidget(frEMailClean);
@@ -572,11 +565,11 @@ bool frmdataform::Form_Load()
 
         Adodc2->setDatabaseName(dbPath);
         Adodc2->setRecordSource(QStringLiteral("tblEMails"));
-        QFont f = DataGrid1->font();
+        QFont f = invalidEmailsGrid->font();
         f.setPointSize(10);
-        DataGrid1->setFont(f);
-        Adodc1->setDatabaseName(dbPath);
-        Adodc1->setRecordSource(QStringLiteral("tblSpecSearch1"));
+        invalidEmailsGrid->setFont(f);
+        nearPairsData->setDatabaseName(dbPath);
+        nearPairsData->setRecordSource(QStringLiteral("tblSpecSearch1"));
         DataRepeater1->setModel(nullptr);
 
         cmbColumn1A->clear();
@@ -594,11 +587,11 @@ bool frmdataform::Form_Load()
         gintFileOpen = 1;
         setWindowTitle(gstrSourceFile);
 
-        Data1->setDatabaseName(dbPath);
+        gridData->setDatabaseName(dbPath);
         Data2->setDatabaseName(dbPath);
-        Data1->setRecordSource(workbench::wholeListSource(gstrFieldList));
-        Data1->Refresh();
-        jet::Recordset* rs = Data1->Recordset();
+        gridData->setRecordSource(workbench::wholeListSource(gstrFieldList));
+        gridData->Refresh();
+        jet::Recordset* rs = gridData->Recordset();
         glngTotalRecords = rs->recordCount();
         if (glngTotalRecords > 0)
             rs->moveFirst();
@@ -623,10 +616,10 @@ bool frmdataform::Form_Load()
 
         // The e-mail grid shows its work table once it exists again.
         Adodc2->Refresh();
-        auto* emails = new workbench::GridModel(Adodc2, DataGrid1);
+        auto* emails = new workbench::GridModel(Adodc2, invalidEmailsGrid);
         emails->setAllowAddNew(false);
-        DataGrid1->setModel(emails);
-        DataGrid1->setColumnHidden(1, true);
+        invalidEmailsGrid->setModel(emails);
+        invalidEmailsGrid->setColumnHidden(1, true);
 
         {
             const QSignalBlocker block(tab1);
@@ -706,10 +699,10 @@ void frmdataform::Form_Unload(bool& cancel)
     }
     // The recordsets hold tblData and the work tables: an import that follows
     // must be able to drop them.
-    DataGrid1->setModel(nullptr);
-    Data1->closeDatabase();
+    invalidEmailsGrid->setModel(nullptr);
+    gridData->closeDatabase();
     Data2->closeDatabase();
-    Adodc1->closeDatabase();
+    nearPairsData->closeDatabase();
     Adodc2->closeDatabase();
     dbWork.close();
     unloading_ = false;
@@ -784,7 +777,7 @@ void frmdataform::tab1_Click()
         for (QGroupBox* f : frames)
             f->setVisible(own(f));
 
-        jet::Recordset* rs = Data1->Recordset();
+        jet::Recordset* rs = gridData->Recordset();
         switch (page) {
         case 2:
             gintFieldCount = rs ? rs->fieldCount() : 0;
@@ -802,7 +795,7 @@ void frmdataform::tab1_Click()
                 }
                 if (lstRight->count() > 0)
                     lstRight->setCurrentRow(0);
-                setComboText(Combo1, QStringLiteral("Please Choose Statistics"));
+                setComboText(cmbStatistics, QStringLiteral("Please Choose Statistics"));
             }
             gintStatsReady = 1;
             break;
@@ -831,12 +824,12 @@ bool frmdataform::refreshDataTable()
 {
     using namespace general;
     endGridEdit();
-    Data1->setRecordSource(workbench::recordSource(gstrFieldList, gstrFilter, gstrSortOrder));
+    gridData->setRecordSource(workbench::recordSource(gstrFieldList, gstrFilter, gstrSortOrder));
     if (!gstrFilter.isEmpty() && tab1->currentIndex() != 0)
         tab1->setCurrentIndex(0);   // runs the tab handler for the Data Table page
     const int col = currentGridColumn();
     try {
-        Data1->Refresh();
+        gridData->Refresh();
     } catch (const std::exception& e) {
         gstrFilter = appliedFilter_;
         gstrSortOrder = appliedSort_;
@@ -854,9 +847,9 @@ bool frmdataform::refreshDataTable()
 void frmdataform::showWholeList()
 {
     endGridEdit();
-    Data1->setRecordSource(workbench::wholeListSource(general::gstrFieldList));
+    gridData->setRecordSource(workbench::wholeListSource(general::gstrFieldList));
     try {
-        Data1->Refresh();
+        gridData->Refresh();
         appliedFilter_.clear();
         appliedSort_ = general::gstrSortOrder;   // not shown, but the next refresh sorts by it again
     } catch (const std::exception&) {
@@ -883,7 +876,7 @@ void frmdataform::Reset_Dupe_Counts()
 
 void frmdataform::Reset_AdozIvidor()
 {
-    // The review list shows tblSpecSearch1 through Adodc1; without a model it
+    // The review list shows tblSpecSearch1 through nearPairsData; without a model it
     // shows no rows until the next search binds it again.
     DataRepeater1->setModel(nullptr);
     txtPairs->setText(QStringLiteral("0"));
@@ -917,7 +910,7 @@ void frmdataform::endGridEdit()
 
 void frmdataform::syncGridToRecordset(int column)
 {
-    const jet::Recordset* rs = Data1->Recordset();
+    const jet::Recordset* rs = gridData->Recordset();
     if (column < 0)
         column = currentGridColumn();
     if (!rs || model_->columnCount() == 0)
@@ -936,7 +929,7 @@ void frmdataform::syncGridToRecordset(int column)
 
 void frmdataform::sortOnCurrentColumn(bool ascending)
 {
-    const jet::Recordset* rs = Data1->Recordset();
+    const jet::Recordset* rs = gridData->Recordset();
     if (!rs || rs->fieldCount() == 0)
         return;
     const int col = std::clamp(currentGridColumn(), 0, rs->fieldCount() - 1);
@@ -947,7 +940,7 @@ void frmdataform::sortOnCurrentColumn(bool ascending)
 
 void frmdataform::moveFirstRecord()
 {
-    jet::Recordset* rs = Data1->Recordset();
+    jet::Recordset* rs = gridData->Recordset();
     if (!rs || rs->recordCount() == 0)
         return;
     rs->moveFirst();
@@ -956,7 +949,7 @@ void frmdataform::moveFirstRecord()
 
 void frmdataform::moveLastRecord()
 {
-    jet::Recordset* rs = Data1->Recordset();
+    jet::Recordset* rs = gridData->Recordset();
     if (!rs || rs->recordCount() == 0)
         return;
     rs->moveLast();
@@ -973,7 +966,7 @@ void frmdataform::writeStatus()
 void frmdataform::DBGridData_RowColChange()
 {
     const QModelIndex cur = DBGridData->currentIndex();
-    jet::Recordset* rs = Data1->Recordset();
+    jet::Recordset* rs = gridData->Recordset();
     if (!cur.isValid() || !rs)
         return;
     general::gintCurCol = cur.column();
@@ -993,7 +986,7 @@ void frmdataform::DBGridData_RowColChange()
 
 void frmdataform::DBGridData_HeadClick(int colIndex)
 {
-    jet::Recordset* rs = Data1->Recordset();
+    jet::Recordset* rs = gridData->Recordset();
     gintHeadCol = colIndex;
     if (!rs)
         return;
@@ -1005,7 +998,7 @@ void frmdataform::DBGridData_HeadClick(int colIndex)
 
 void frmdataform::DBGridData_Error(int dataError)
 {
-    const jet::Recordset* rs = Data1->Recordset();
+    const jet::Recordset* rs = gridData->Recordset();
     const int col = general::gintCurCol;
     const bool isLong = rs && col >= 0 && col < rs->fieldCount() && rs->field(col).type == jet::dbLong;
     QString text;
@@ -1022,7 +1015,7 @@ void frmdataform::DBGridData_Error(int dataError)
 
 void frmdataform::recountStatus()
 {
-    const jet::Recordset* rs = Data1->Recordset();
+    const jet::Recordset* rs = gridData->Recordset();
     if (!rs)
         return;
     general::glngTotalRecords = rs->recordCount();

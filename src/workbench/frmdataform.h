@@ -73,7 +73,7 @@ public:
     int currentGridColumn() const;
     /// Sorts on the grid's current column (the Ascending/Descending commands).
     void sortOnCurrentColumn(bool ascending);
-    /// Moves Data1's recordset to its first or last record; the grid follows.
+    /// Moves gridData's recordset to its first or last record; the grid follows.
     void moveFirstRecord();
     void moveLastRecord();
     /// Ends an edit in progress in the grid, storing what was typed.
@@ -98,9 +98,9 @@ public:
     // ---- controls the tools use -------------------------------------------
     QTabBar* tab1 = nullptr;
     QTableView* DBGridData = nullptr;
-    workbench::DataControl* Data1 = nullptr;    ///< the grid's recordset on the working database
+    workbench::DataControl* gridData = nullptr;    ///< the grid's recordset on the working database
     workbench::DataControl* Data2 = nullptr;    ///< the duplicate results' data control
-    workbench::DataControl* Adodc1 = nullptr;   ///< tblSpecSearch1, the near-duplicate pairs
+    workbench::DataControl* nearPairsData = nullptr;   ///< tblSpecSearch1, the near-duplicate pairs
     workbench::DataControl* Adodc2 = nullptr;   ///< tblEMails, the invalid addresses
 
     // Page frames, in the order the tab handler sets them.
@@ -117,7 +117,7 @@ public:
     QTableWidget* flex1 = nullptr;
     QListWidget* lstleft = nullptr;
     QListWidget* lstRight = nullptr;
-    QComboBox* Combo1 = nullptr;
+    QComboBox* cmbStatistics = nullptr;
     QWidget* MSChart1 = nullptr;
     QLabel* lblscore = nullptr;
     // Distinct values (Case Converter, Text Cleaner, Column Cleaner).
@@ -134,7 +134,7 @@ public:
     // E-mail Cleaner.
     QComboBox* cmbColumn2 = nullptr;
     QTreeWidget* lstEMail = nullptr;
-    QTableView* DataGrid1 = nullptr;
+    QTableView* invalidEmailsGrid = nullptr;
     // Near-duplicate search.
     QComboBox* cmbColumn1A = nullptr;
     QComboBox* cmbSearchType = nullptr;

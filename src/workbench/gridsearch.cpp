@@ -60,18 +60,7 @@ std::optional<jet::DateTime> readsAsDate(const QString& t)
     return exchange::parseDateTime(s, ymd);
 }
 
-/// mm/dd/yyyy hh:nn:ss whatever the locale.
-QString usDateTime(jet::DateTime d)
-{
-    const jet::DateParts p = jet::toParts(d);
-    return QStringLiteral("%1/%2/%3 %4:%5:%6")
-        .arg(p.month, 2, 10, QLatin1Char('0'))
-        .arg(p.day, 2, 10, QLatin1Char('0'))
-        .arg(p.year, 4, 10, QLatin1Char('0'))
-        .arg(p.hour, 2, 10, QLatin1Char('0'))
-        .arg(p.minute, 2, 10, QLatin1Char('0'))
-        .arg(p.second, 2, 10, QLatin1Char('0'));
-}
+using general::usDateTime;
 
 QString bracket(const QString& field) { return QLatin1Char('[') + field + QLatin1Char(']'); }
 

@@ -1,6 +1,6 @@
 // The grid's commands that act on its current cell, column or record: the
 // Filter, Find and Replace dialogs, Cut/Copy/Paste, Delete Row and the grid's
-// pop-up menu. Everything works through the workbench's grid and Data1's
+// pop-up menu. Everything works through the workbench's grid and gridData's
 // recordset, so it follows the grid's filter and sort.
 //
 // Replace All on a text column is one UPDATE with a case-blind replace
@@ -104,7 +104,7 @@ void nameColumn(QDialog& d, const QString& prefix)
 /// The caption of a loaded dialog follows the grid's current column.
 void followColumn(QDialog* d, const QString& prefix, const frmdataform& f)
 {
-    const jet::Recordset* rs = f.Data1->Recordset();
+    const jet::Recordset* rs = f.gridData->Recordset();
     const QModelIndex cur = f.DBGridData->currentIndex();
     if (d && rs && cur.isValid() && cur.column() < rs->fieldCount())
         d->setWindowTitle(prefix + rs->field(cur.column()).name);
@@ -112,7 +112,7 @@ void followColumn(QDialog* d, const QString& prefix, const frmdataform& f)
 
 void selectCurrentRow(frmdataform& f)
 {
-    const jet::Recordset* rs = f.Data1->Recordset();
+    const jet::Recordset* rs = f.gridData->Recordset();
     if (!rs || rs->absolutePosition() < 0)
         return;
     // Moving the current cell clears the view's selection; the rows found
@@ -125,12 +125,7 @@ void selectCurrentRow(frmdataform& f)
     sel->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* j = dynamic_cast<const jet::JetError*>(&e))
-        return j->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using jet::describe;
 
 bool isKey(QEvent* event, int key)
 {
@@ -453,7 +448,7 @@ void delrow_Click()
     if (!f || gRowJustDeleted)
         return;
     const QModelIndex cur = currentCell(*f);
-    const jet::Recordset* rs = f->Data1->Recordset();
+    const jet::Recordset* rs = f->gridData->Recordset();
     workbench::GridModel* m = f->gridModel();
     if (!cur.isValid() || !rs || !rs->updatable() || m->isAddRow(cur.row()))
         return;
@@ -535,7 +530,7 @@ void frmFilter::cmdfilter_Click()
 {
     try {
         frmdataform* f = form();
-        const jet::Recordset* rs = f ? f->Data1->Recordset() : nullptr;
+        const jet::Recordset* rs = f ? f->gridData->Recordset() : nullptr;
         if (!rs || rs->fieldCount() == 0)
             throw jet::JetError(91, QStringLiteral("Object variable or With block variable not set"));
         const QModelIndex cur = f->DBGridData->currentIndex();
@@ -658,7 +653,7 @@ void frmFind::findPattern(int mode)
     ui::setPointer(this, ui::Pointer::Hourglass);
     try {
         frmdataform* f = form();
-        jet::Recordset* rs = f ? f->Data1->Recordset() : nullptr;
+        jet::Recordset* rs = f ? f->gridData->Recordset() : nullptr;
         if (!rs || rs->fieldCount() == 0)
             throw jet::JetError(91, QStringLiteral("Object variable or With block variable not set"));
         const int col = std::min(takeCurrentColumn(*f), rs->fieldCount() - 1);
@@ -688,7 +683,7 @@ void frmFind::FindSoundsLike()
 {
     ui::setPointer(this, ui::Pointer::Hourglass);
     frmdataform* f = form();
-    jet::Recordset* rs = f ? f->Data1->Recordset() : nullptr;
+    jet::Recordset* rs = f ? f->gridData->Recordset() : nullptr;
     const bool up = cmbdirection->currentText() == QLatin1String("Up");
     const auto noMore = [this, up] {
         ui::msgBox(up ? QStringLiteral("No Matches") : QStringLiteral("No More Matches"), ui::vbExclamation | ui::vbOKOnly);
@@ -757,7 +752,7 @@ namespace {
 /// many values kept what they held because the column refused the new text.
 long replaceInCells(frmdataform& f, const jet::Recordset::Field& field, const QString& find, const QString& replacement)
 {
-    jet::Database& db = f.Data1->Database();
+    jet::Database& db = f.gridData->Database();
     TypedReplace r{field.type, find, replacement};
     const QString target = QLatin1Char('[') + field.sourceColumn + QLatin1Char(']');
     QString sql = QStringLiteral("UPDATE tblData SET %1 = qb_replace_typed(%1) WHERE %1 IS NOT NULL").arg(target);
@@ -836,7 +831,7 @@ void frmReplace::cmdReplaceAll_Click()
     long refused = 0;
     try {
         frmdataform* f = form();
-        jet::Recordset* rs = f ? f->Data1->Recordset() : nullptr;
+        jet::Recordset* rs = f ? f->gridData->Recordset() : nullptr;
         if (!rs)
             throw jet::JetError(91, QStringLiteral("Object variable or With block variable not set"));
         if (rs->recordCount() > 0 && rs->fieldCount() > 0) {
@@ -847,7 +842,7 @@ void frmReplace::cmdReplaceAll_Click()
             if (text && rs->updatable() && !field.sourceColumn.isEmpty()) {
                 if (!txtsearch->text().isEmpty()) {
                     // One statement over the rows the grid shows: its filter, if any.
-                    jet::Database& db = f->Data1->Database();
+                    jet::Database& db = f->gridData->Database();
                     TextReplace counted{field.type == jet::dbText ? field.size : 0};
                     const jet::ScopedFunction replace(db.connection().handle(), "qb_replace_nocase", 3, &counted,
                                                       sqlReplaceNoCase);
@@ -892,7 +887,7 @@ void frmReplace::Command2_Click()
     ui::setPointer(this, ui::Pointer::Hourglass);
     try {
         frmdataform* f = form();
-        jet::Recordset* rs = f ? f->Data1->Recordset() : nullptr;
+        jet::Recordset* rs = f ? f->gridData->Recordset() : nullptr;
         if (!rs || rs->fieldCount() == 0)
             throw jet::JetError(91, QStringLiteral("Object variable or With block variable not set"));
         const int col = std::min(takeCurrentColumn(*f), rs->fieldCount() - 1);
@@ -920,7 +915,7 @@ QString takeNamedColumn(frmdataform& f)
     // names is the one the command acts on: the commands work on the grid's
     // current column.
     QString name = general::gstrCurColumn;
-    const jet::Recordset* rs = f.Data1->Recordset();
+    const jet::Recordset* rs = f.gridData->Recordset();
     const QModelIndex cur = f.DBGridData->currentIndex();
     const int at = rs && !name.isEmpty() ? rs->fieldIndex(name) : -1;
     if (at >= 0 && (!cur.isValid() || cur.column() != at)) {

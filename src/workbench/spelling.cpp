@@ -18,6 +18,7 @@
 #include "workbench/dictionary.h"
 #include "workbench/frmdataform.h"
 #include "workbench/gridmodel.h"
+#include "workbench/page_helpers.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -38,8 +39,7 @@ const QString kUnableToOpen = QStringLiteral("Unable to Open Dictionary");
 const QString kComplete = QStringLiteral("The Spelling check is Complete.");
 const QString kEnterWord = QStringLiteral("Please Enter a valid word");
 
-/// Twips as pixels at 15 twips a pixel.
-int px(int twips) { return twips / 15; }
+using workbench::px;
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
 {
@@ -74,7 +74,7 @@ void finish(frmdataform& f)
 /// The walk's stop: the recordset and the grid on the value, the checker showing it.
 void stopAt(frmdataform& f, long pos, int column, const QString& value, bool modal)
 {
-    f.Data1->Recordset()->setAbsolutePosition(pos);
+    f.gridData->Recordset()->setAbsolutePosition(pos);
     f.syncGridToRecordset(column);
     f.DBGridData->scrollTo(f.DBGridData->currentIndex());
     frmSpellChecker& c = frmSpellChecker::instance();
@@ -122,7 +122,7 @@ enum class Answer { Ignore, Change, Add };
 void continueScan(Answer answer)
 {
     frmdataform* f = frmdataform::loaded();
-    jet::Recordset* rs = f ? f->Data1->Recordset() : nullptr;
+    jet::Recordset* rs = f ? f->gridData->Recordset() : nullptr;
     if (!f || !rs)
         return;
     f->endGridEdit();
@@ -169,7 +169,7 @@ void continueScan(Answer answer)
 void workbench::startSpellCheck()
 {
     frmdataform* f = frmdataform::loaded();
-    jet::Recordset* rs = f ? f->Data1->Recordset() : nullptr;
+    jet::Recordset* rs = f ? f->gridData->Recordset() : nullptr;
     if (!f || !rs)
         return;
     f->endGridEdit();

@@ -5,7 +5,7 @@
 // current record down and stops at the first cell whose whole value is not an
 // entry of the dictionary; the checker frmSpellChecker then shows the value
 // and its buttons go on from there. The check keeps no state of its own: its
-// place is Data1's current record and its column gintCurCol, so it follows
+// place is gridData's current record and its column gintCurCol, so it follows
 // the grid's filter and sort, and a user who moves in the grid between two
 // answers goes on from where the grid is.
 //

@@ -194,7 +194,7 @@ protected:
             EXPECT_FALSE(grid->setData(grid->index(0, 0), QStringLiteral("EDITED"), Qt::EditRole));
         }
         // The tools' lists, which run a query or a whole job when picked.
-        for (QComboBox* c : {f.cmbColumn1, f.cmbColumn2, f.cmbColumn1A, f.Combo1})
+        for (QComboBox* c : {f.cmbColumn1, f.cmbColumn2, f.cmbColumn1A, f.cmbStatistics})
             if (c->count() > 0)
                 emit c->activated(c->count() - 1);
         // The roads that end in the list's closing or replacing.
@@ -326,7 +326,7 @@ TEST_F(JobGuard, EveryLongRunEndsWholeWhileEverythingElseIsPressed)
          {},
          [](frmdataform& f) {
              QStringList out{f.findChild<QLineEdit*>(QStringLiteral("txtEmail_Nof_Records"))->text()};
-             out << rows(f.DataGrid1);
+             out << rows(f.invalidEmailsGrid);
              return out;
          }},
     };
@@ -357,7 +357,7 @@ TEST_F(JobGuard, InputQueuedDuringARunOfLongStatementsIsDroppedNotCarriedOutAfte
     };
     const Run runs[] = {
         {"Statistics", kStatsTab, [](frmdataform&) {},
-         [](frmdataform& f) { pickIn(f.Combo1, QStringLiteral("Completed Columns")); }, {},
+         [](frmdataform& f) { pickIn(f.cmbStatistics, QStringLiteral("Completed Columns")); }, {},
          [] { return frmdataform::instance().flex1->rowCount() == 3; }},
         {"near-duplicate Convert", kNearTab,
          [this](frmdataform& f) {

@@ -72,7 +72,7 @@ protected:
     static void cmdRefresh(frmdataform& f) { ctl<QPushButton>(f, "cmdrefresh")->click(); }
 
     /// The records the data grid's source holds now.
-    static qint64 gridRows(frmdataform& f) { return f.Data1->Recordset() ? f.Data1->Recordset()->recordCount() : -1; }
+    static qint64 gridRows(frmdataform& f) { return f.gridData->Recordset() ? f.gridData->Recordset()->recordCount() : -1; }
 
     QStringList emails()
     {
@@ -89,7 +89,7 @@ TEST_F(StatsPage, RunFillsGridScoreAndFiltersTheDataGridOnDoubleClick)
     frmdataform& f = open(kStatsTab);
     ASSERT_EQ(f.lstRight->count(), 3);
     gstrFilter = QStringLiteral("[Phone] IS NOT NULL");   // the counts ignore the grid's filter
-    pick(f.Combo1, QStringLiteral("Completed Columns"));
+    pick(f.cmbStatistics, QStringLiteral("Completed Columns"));
     ASSERT_EQ(f.flex1->rowCount(), 3);
     EXPECT_EQ(f.flex1->item(0, 1)->text(), QLatin1String("Email"));
     EXPECT_EQ(f.flex1->item(0, 2)->text(), QLatin1String("75.00 %"));
@@ -100,7 +100,7 @@ TEST_F(StatsPage, RunFillsGridScoreAndFiltersTheDataGridOnDoubleClick)
     EXPECT_EQ(ctl<QComboBox>(f, "GraphCombo")->currentText(), QLatin1String("Bar Chart"));
     EXPECT_TRUE(ctl<QPushButton>(f, "cmdrefresh")->isEnabled());
 
-    pick(f.Combo1, QStringLiteral("Incomplete Columns"));
+    pick(f.cmbStatistics, QStringLiteral("Incomplete Columns"));
     EXPECT_EQ(f.flex1->item(0, 2)->text(), QLatin1String("25.00 %"));
     emit f.flex1->cellDoubleClicked(0, 1);
     QCoreApplication::processEvents();
@@ -112,7 +112,7 @@ TEST_F(StatsPage, RunFillsGridScoreAndFiltersTheDataGridOnDoubleClick)
 TEST_F(StatsPage, RunWithoutColumnsOrWithAnEmptyListKeepsWhatIsShown)
 {
     frmdataform& f = open(kStatsTab);
-    pick(f.Combo1, QStringLiteral("Completed Columns"));
+    pick(f.cmbStatistics, QStringLiteral("Completed Columns"));
     ASSERT_EQ(f.flex1->rowCount(), 3);
 
     db.execute(QStringLiteral("DELETE FROM tblData"), jet::dbFailOnError);
@@ -218,7 +218,7 @@ TEST_F(StatsPage, ChooserMovesColumnsAndTheRunMeasuresTheChosenOnes)
     EXPECT_TRUE(move->isEnabled());
     EXPECT_TRUE(moveAll->isEnabled());
 
-    pick(f.Combo1, QStringLiteral("Completed Columns"));
+    pick(f.cmbStatistics, QStringLiteral("Completed Columns"));
     ASSERT_EQ(f.flex1->rowCount(), 1);
     EXPECT_EQ(f.flex1->item(0, 1)->text(), QLatin1String("Phone"));
     EXPECT_EQ(f.lblscore->text(), QLatin1String("Total Score = 50%"));

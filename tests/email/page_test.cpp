@@ -154,7 +154,7 @@ protected:
     }
 
     /// The invalid list as "address|suggestion" in its order.
-    QStringList invalidRows(frmdataform& f) { return modelRows(f.DataGrid1->model(), {2, 3}); }
+    QStringList invalidRows(frmdataform& f) { return modelRows(f.invalidEmailsGrid->model(), {2, 3}); }
 };
 
 } // namespace
@@ -175,8 +175,8 @@ TEST_F(EmailPageTest, RunFillsResultsAndTrimsTheList)
     const QStringList invalid = invalidRows(f);
     ASSERT_EQ(invalid.size(), 4);
     EXPECT_EQ(invalid.mid(0, 2), QStringList({"dora@examplecom|dora@example.com", "carl@example.con|carl@example.com"}));
-    EXPECT_TRUE(f.DataGrid1->isColumnHidden(0));
-    EXPECT_TRUE(f.DataGrid1->isColumnHidden(1));
+    EXPECT_TRUE(f.invalidEmailsGrid->isColumnHidden(0));
+    EXPECT_TRUE(f.invalidEmailsGrid->isColumnHidden(1));
 
     // The counts by domain and country, the generic domains under USA.
     EXPECT_EQ(countsHeaders(f), QStringList({"Domain", "Tld", "Country", "Count"}));
@@ -267,9 +267,9 @@ TEST_F(EmailPageTest, FiltersTheDataGrid)
 
     // One invalid address, by a double-click on it.
     f.tab1->setCurrentIndex(5);
-    emit f.DataGrid1->horizontalHeader()->sectionClicked(2);   // by address, ascending
+    emit f.invalidEmailsGrid->horizontalHeader()->sectionClicked(2);   // by address, ascending
     ASSERT_EQ(invalidRows(f).first(), QStringLiteral("carl@example.con|carl@example.com"));
-    emit f.DataGrid1->doubleClicked(f.DataGrid1->model()->index(0, 2));
+    emit f.invalidEmailsGrid->doubleClicked(f.invalidEmailsGrid->model()->index(0, 2));
     EXPECT_EQ(gstrFilter, QStringLiteral(" [Email]=\"carl@example.con\""));
     EXPECT_EQ(dataRows(f), 1);
     EXPECT_EQ(m.panelText(2), QStringLiteral("Filter ON: Invalid Email"));
@@ -346,7 +346,7 @@ TEST_F(EmailPageTest, StaleResultsAreRefused)
 
     // A single correction is refused too.
     ui.answerMessage(ui::vbOK);
-    emit f.DataGrid1->doubleClicked(f.DataGrid1->model()->index(0, 3));
+    emit f.invalidEmailsGrid->doubleClicked(f.invalidEmailsGrid->model()->index(0, 3));
     EXPECT_EQ(ui.shown().size(), 2);
     EXPECT_EQ(cell("Dora"), QStringLiteral("dora@examplecom"));
 
@@ -418,20 +418,20 @@ TEST_F(EmailPageTest, DoubleClickTakesOneSuggestion)
     frmdataform& f = openList();
     choose(f, QStringLiteral("Email"));
     // Sorted by address: carl, dora, eve (none), fred (none).
-    emit f.DataGrid1->horizontalHeader()->sectionClicked(2);
-    const QAbstractItemModel* m = f.DataGrid1->model();
+    emit f.invalidEmailsGrid->horizontalHeader()->sectionClicked(2);
+    const QAbstractItemModel* m = f.invalidEmailsGrid->model();
     ASSERT_EQ(modelRows(m, {2}), QStringList({"carl@example.con", "dora@examplecom", "eve@@example.com", "fred@example.zz"}));
 
     // An empty suggestion writes nothing and says nothing.
-    emit f.DataGrid1->doubleClicked(m->index(2, 3));
+    emit f.invalidEmailsGrid->doubleClicked(m->index(2, 3));
     EXPECT_EQ(cell("Eve"), QStringLiteral("eve@@example.com"));
     EXPECT_EQ(invalidRows(f).size(), 4);
 
     f.txtCountB1->setText(QStringLiteral("3"));
-    emit f.DataGrid1->doubleClicked(f.DataGrid1->model()->index(1, 3));
+    emit f.invalidEmailsGrid->doubleClicked(f.invalidEmailsGrid->model()->index(1, 3));
     EXPECT_EQ(cell("Dora"), QStringLiteral("dora@example.com"));
     // The row no longer counts as invalid, and the page stays usable.
-    EXPECT_EQ(modelRows(f.DataGrid1->model(), {2}),
+    EXPECT_EQ(modelRows(f.invalidEmailsGrid->model(), {2}),
               QStringList({"carl@example.con", "eve@@example.com", "fred@example.zz"}));
     EXPECT_EQ(control<QLineEdit>(f, "txtEmail_Nof_Records")->text(), QStringLiteral("3"));
     EXPECT_TRUE(countsRows(f).contains(QStringLiteral("com||USA|4")));

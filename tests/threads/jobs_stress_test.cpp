@@ -338,7 +338,7 @@ TEST_F(JobsUnderTheEventLoop, EmailRunEqualsTheCheckOfEachAddress)
         pump_.whileRunning = [&] {
             pump_.bar.push_back(bar->value());
             paintGrid(f.DBGridData);
-            paintGrid(f.DataGrid1);
+            paintGrid(f.invalidEmailsGrid);
             pump_.secondClick([&] {
                 refresh->click();
                 emit f.cmbColumn2->activated(at);

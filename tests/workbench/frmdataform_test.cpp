@@ -99,7 +99,7 @@ TEST_F(Workbench, OpeningKeysTheListAndBindsTheGrid)
         EXPECT_EQ(keys->value(0).toLong(), k);
 
     EXPECT_EQ(gstrFieldList, QStringLiteral("[Name], [City], [Amount], [Joined], [Notes], [Code] "));
-    EXPECT_EQ(f.Data1->RecordSource(), QStringLiteral("SELECT ") + gstrFieldList + QStringLiteral(" FROM tblData"));
+    EXPECT_EQ(f.gridData->RecordSource(), QStringLiteral("SELECT ") + gstrFieldList + QStringLiteral(" FROM tblData"));
     EXPECT_EQ(gintFileOpen, 1);
     EXPECT_FALSE(gblnNewImport);
     EXPECT_EQ(glngTotalRecords, 8);
@@ -209,7 +209,7 @@ TEST_F(Workbench, FilterAndSortBuildTheRecordSource)
     gstrFilter = QStringLiteral("[City]=\"Paris\" ");
     main.Refresh_DataTbl();
     main.FilterON();
-    EXPECT_EQ(f.Data1->RecordSource(), QStringLiteral("SELECT ") + gstrFieldList + QStringLiteral(" FROM tblData WHERE [City]=\"Paris\"  "));
+    EXPECT_EQ(f.gridData->RecordSource(), QStringLiteral("SELECT ") + gstrFieldList + QStringLiteral(" FROM tblData WHERE [City]=\"Paris\"  "));
     EXPECT_EQ(f.tab1->currentIndex(), 0);
     EXPECT_EQ(gridColumn(f, 0), QStringList({"Name0", "Name2", "Name5"}));
     EXPECT_EQ(glngTotalRecords, 3);
@@ -220,7 +220,7 @@ TEST_F(Workbench, FilterAndSortBuildTheRecordSource)
     f.DBGridData->setCurrentIndex(f.gridModel()->index(1, 2));
     f.sortOnCurrentColumn(true);
     EXPECT_EQ(gstrSortOrder, QStringLiteral(" [Amount] ASC "));
-    EXPECT_EQ(f.Data1->RecordSource(),
+    EXPECT_EQ(f.gridData->RecordSource(),
               QStringLiteral("SELECT ") + gstrFieldList + QStringLiteral(" FROM tblData WHERE [City]=\"Paris\"  ORDER BY  [Amount] ASC "));
     EXPECT_EQ(gridColumn(f, 0), QStringList({"Name5", "Name2", "Name0"}));
     EXPECT_EQ(f.currentGridColumn(), 2);
@@ -228,7 +228,7 @@ TEST_F(Workbench, FilterAndSortBuildTheRecordSource)
 
     // Filter off: the whole list in table order, the sort remembered for later.
     main.refreshgrids();
-    EXPECT_EQ(f.Data1->RecordSource(), QStringLiteral("SELECT ") + gstrFieldList + QStringLiteral(" FROM tblData"));
+    EXPECT_EQ(f.gridData->RecordSource(), QStringLiteral("SELECT ") + gstrFieldList + QStringLiteral(" FROM tblData"));
     EXPECT_EQ(gstrFilter, QString());
     EXPECT_EQ(gstrSortOrder, QStringLiteral(" [Amount] ASC "));
     EXPECT_FALSE(f.gridFiltered());
@@ -263,7 +263,7 @@ TEST_F(Workbench, RefusedFilterOrSortChangesNothing)
     EXPECT_EQ(ui.shown().last().style, ui::vbOKOnly);
     EXPECT_EQ(gstrFilter, QString());
     EXPECT_FALSE(f.gridFiltered());
-    EXPECT_EQ(f.Data1->RecordSource(), QStringLiteral("SELECT ") + gstrFieldList + QStringLiteral(" FROM tblData"));
+    EXPECT_EQ(f.gridData->RecordSource(), QStringLiteral("SELECT ") + gstrFieldList + QStringLiteral(" FROM tblData"));
     EXPECT_EQ(gridColumn(f, 0).size(), 8);
 
     // With a filter in force, a refused sort keeps the filter and its look.
@@ -323,7 +323,7 @@ TEST_F(Workbench, TabsShowTheirPagesAndRefillPickers)
     EXPECT_EQ(f.lstRight->count(), 6);
     EXPECT_EQ(gintStatsReady, 1);
     EXPECT_EQ(gintFieldCount, 6);
-    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("Please Choose Statistics"));
+    EXPECT_EQ(f.cmbStatistics->currentText(), QStringLiteral("Please Choose Statistics"));
 }
 
 // At the main window's designed size (about 810 x 590 pixels left for the

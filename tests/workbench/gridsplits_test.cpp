@@ -111,7 +111,7 @@ TEST_F(GridSplitsTest, ASplitIsASecondViewOfTheSameGrid)
     EXPECT_EQ(gintCurCol, 4);
     EXPECT_EQ(gstrCurColumn, QStringLiteral("C5"));
     EXPECT_EQ(glngCurRow, 96);
-    EXPECT_EQ(f.Data1->Recordset()->value(4).toString(), QStringLiteral("r96c5"));
+    EXPECT_EQ(f.gridData->Recordset()->value(4).toString(), QStringLiteral("r96c5"));
     EXPECT_EQ(f.DBGridData->horizontalScrollBar()->value(), 0);   // the first view keeps its columns
     // A header click in the split names its column, and moves no cell.
     QHeaderView* head = split->horizontalHeader();
@@ -201,7 +201,7 @@ TEST_F(GridSplitsTest, BothViewsStayRightOnAMillionRows)
 
     trigger("mnulast");   // Records > Move Last Record
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.Data1->Recordset()->absolutePosition(), kRows - 1);
+    EXPECT_EQ(f.gridData->Recordset()->absolutePosition(), kRows - 1);
     EXPECT_EQ(split->verticalScrollBar()->value(), f.DBGridData->verticalScrollBar()->value());
     const auto [top, bottom] = shownRows(split);
     EXPECT_EQ(top, shownRows(f.DBGridData).first);

@@ -236,7 +236,7 @@ TEST_F(GridTools, SoundsLikeScansFromTheCurrentRecord)
     d.txtsearch->setText(QStringLiteral("Rupert"));
     d.cmdfind_Click();   // the current record itself is the first compared
     EXPECT_EQ(selectedRows(f), QList<int>({0}));
-    EXPECT_EQ(f.Data1->Recordset()->absolutePosition(), 1);
+    EXPECT_EQ(f.gridData->Recordset()->absolutePosition(), 1);
     d.cmdfind_Click();
     EXPECT_EQ(selectedRows(f), QList<int>({0, 3}));
     ui.answerMessage(ui::vbOK, QStringLiteral("No More Matches"));
@@ -249,7 +249,7 @@ TEST_F(GridTools, SoundsLikeScansFromTheCurrentRecord)
     EXPECT_TRUE(selectedRows(f).contains(2));
     ui.answerMessage(ui::vbOK, QStringLiteral("No Matches"));
     d.cmdfind_Click();
-    EXPECT_TRUE(f.Data1->Recordset()->bof());
+    EXPECT_TRUE(f.gridData->Recordset()->bof());
 }
 
 TEST_F(GridTools, ReplaceInTheCellAndInTheWholeColumn)
@@ -285,7 +285,7 @@ TEST_F(GridTools, ReplaceInTheCellAndInTheWholeColumn)
     ui.answerMessage(ui::vbOK, QStringLiteral("Complete"));
     d->cmdReplaceAll_Click();
     EXPECT_EQ(column(QStringLiteral("Amount")), QStringList({"20", "22", "22", "23", "24", "25"}));
-    EXPECT_EQ(f.Data1->Recordset()->absolutePosition(), 0);
+    EXPECT_EQ(f.gridData->Recordset()->absolutePosition(), 0);
 
     // Find Next looks for whole cells, downwards.
     goTo(f, 0, 0);

@@ -113,7 +113,7 @@ protected:
         EXPECT_TRUE(c->isVisible());
         EXPECT_EQ(c->txtspell->text(), value);
         EXPECT_EQ(gridRow(f), row) << value.toStdString();
-        EXPECT_EQ(f.Data1->Recordset()->absolutePosition(), row);
+        EXPECT_EQ(f.gridData->Recordset()->absolutePosition(), row);
     }
 };
 
@@ -141,7 +141,7 @@ TEST_F(Spelling, TheWalkStopsAtEachValueTheDictionaryDoesNotHold)
     EXPECT_EQ(ui.shown().back().style, ui::vbInformation);
     EXPECT_EQ(frmSpellChecker::loaded(), nullptr);
     EXPECT_EQ(gridRow(f), 0);
-    EXPECT_EQ(f.Data1->Recordset()->absolutePosition(), 0);
+    EXPECT_EQ(f.gridData->Recordset()->absolutePosition(), 0);
 }
 
 TEST_F(Spelling, TheStartChecksNumbersAndEmptyCellsToo)

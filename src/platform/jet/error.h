@@ -18,6 +18,15 @@ private:
     QString description_;
 };
 
+/// The words for a failure: a JetError's description, or any other
+/// exception's own text.
+inline QString describe(const std::exception& e)
+{
+    if (const auto* j = dynamic_cast<const JetError*>(&e))
+        return j->description();
+    return QString::fromUtf8(e.what());
+}
+
 // Error numbers callers may test. Stored in no file; kept stable anyway.
 enum ErrorNumber : int {
     errSyntax = 3075,            ///< syntax error or unsupported statement
