@@ -2,6 +2,7 @@
 # Runs the program on a virtual 1280x1024 screen and drives it with a steps
 # file, to look at a road a user takes (needs xdotool and ImageMagick):
 #   scripts/drive.sh steps.sh [build dir] [shots dir]
+# SCREEN=1024x768 gives a smaller screen (1280x1024 without it).
 # The steps file is a bash script that may use:
 #   shot NAME        the whole screen to SHOTS/NAME.png
 #   clk X Y [WAIT]   a left click at screen pixel X,Y, then WAIT seconds (1)
@@ -26,7 +27,7 @@ cp "$build/quillabrand" "$build/acs1" "$build/acs2" "$build/sysbkfls.sys" "$work
 cp -r "$build/help" "$work/program/"
 cp "$build/Settings/gTLDs.txt" "$work/program/Settings/"
 
-XDG_CONFIG_HOME="$work/config" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+XDG_CONFIG_HOME="$work/config" xvfb-run -a -s "-screen 0 ${SCREEN:-1280x1024}x24" bash -c '
   shot() { import -window root "$SHOTS/$1.png"; }
   clk() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
   key() { xdotool key --delay 80 "$@"; sleep 1; }

@@ -81,8 +81,7 @@ ListEditor::ListEditor(const ListEditorLook& look, QWidget* parent) : QDialog(pa
     // caption in the title bar.
     const int columns = (look.headers.size() > 1 ? look.firstColumn : 0) + look.wideColumn;
     const int frame = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * list_->frameWidth() + 24;
-    resize(std::max(columns + frame, ui::titleBarWidth(look.caption)), 460);
-    setMinimumWidth(ui::titleBarWidth(look.caption));
+    resize(std::max(columns + frame, ui::titleBarWidthOnScreen(look.caption, parent)), 460);
     applyWidthRule();
 }
 

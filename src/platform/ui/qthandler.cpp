@@ -49,7 +49,7 @@ void keepTitleWhole(QMessageBox& box)
     if (!grid)
         return;
     const QMargins m = grid->contentsMargins();
-    const int width = titleBarWidth(box.windowTitle()) - m.left() - m.right();
+    const int width = titleBarWidthOnScreen(box.windowTitle(), box.parentWidget()) - m.left() - m.right();
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }

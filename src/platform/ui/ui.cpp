@@ -10,7 +10,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+#include <climits>
 
 namespace ui {
 
@@ -166,6 +171,13 @@ int titleBarWidth(const QString& title)
     return QFontMetrics(font).horizontalAdvance(title) + 130;
 }
 
+int titleBarWidthOnScreen(const QString& title, const QWidget* window)
+{
+    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - 40 : INT_MAX;
+    return std::min(titleBarWidth(title), room);
+}
+
 namespace {
 
 class TitleRoom final : public QObject {
@@ -177,8 +189,10 @@ protected:
     {
         if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
-            if (w->isWindow() && !w->windowTitle().isEmpty()) {
-                const int need = titleBarWidth(w->windowTitle());
+            // Dialogs: the main window's title carries a list's path, which
+            // may be longer than any screen is wide.
+            if (w->isWindow() && w->windowType() == Qt::Dialog && !w->windowTitle().isEmpty()) {
+                const int need = titleBarWidthOnScreen(w->windowTitle(), w);
                 if (w->minimumWidth() < need && w->maximumWidth() >= need)
                     w->setMinimumWidth(need);
             }

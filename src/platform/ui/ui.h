@@ -238,10 +238,12 @@ bool openWebPage(const QUrl& url);
 /// the text in a title bar's bold font, with room for the frame's icon and
 /// its buttons.
 int titleBarWidth(const QString& title);
+/// titleBarWidth, but never more than the free width of window's screen.
+int titleBarWidthOnScreen(const QString& title, const QWidget* window);
 
-/// From now on every window that is shown is at least titleBarWidth(its
-/// title) wide, unless its own maximum is narrower: a small dialog's title
-/// is not cut by the title bar. Once is enough.
+/// From now on every dialog that is shown is at least as wide as its title
+/// needs (titleBarWidthOnScreen), unless its own maximum is narrower: a small
+/// dialog's title is not cut by the title bar. Once is enough.
 void keepWindowTitlesWhole();
 
 /// Restores a window if minimised, raises it and gives it the focus.

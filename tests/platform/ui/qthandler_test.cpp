@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -292,6 +293,13 @@ TEST(WindowTitles, NoWindowIsNarrowerThanItsTitle)
     EXPECT_GE(narrow.width(), ui::titleBarWidth(narrow.windowTitle()));
     narrow.setWindowTitle(QStringLiteral("Filter on: A column with a name longer than the first title"));
     EXPECT_GE(narrow.minimumWidth(), ui::titleBarWidth(narrow.windowTitle()));
+
+    // A title longer than the screen is wide (a list's path) keeps the window on it.
+    QDialog longTitle;
+    longTitle.setWindowTitle(QStringLiteral("Filter on: ") + QString(400, QLatin1Char('x')));
+    longTitle.show();
+    EXPECT_LE(longTitle.width(), longTitle.screen()->availableGeometry().width());
+    EXPECT_GT(longTitle.width(), 300);
 
     QDialog fixed;
     fixed.setWindowTitle(QStringLiteral("Generic Top Line Domains"));
