@@ -433,6 +433,9 @@ void Pages::buildDupes()
     QFont bold = f.lblSearch_Results->font();
     bold.setBold(true);
     f.lblSearch_Results->setFont(bold);
+    // The caption may say that the groups are old: it wraps rather than
+    // widening the grid's side over the searches.
+    f.lblSearch_Results->setWordWrap(true);
     right->addWidget(f.lblSearch_Results);
     f.flxDupes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     f.flxDupes->setSelectionBehavior(QAbstractItemView::SelectRows);

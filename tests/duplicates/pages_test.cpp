@@ -159,16 +159,6 @@ protected:
         return out;
     }
 
-    /// Picks an item of the near-duplicate finder's combo as a click in its drop-down does.
-    static void pick(QComboBox* combo, const QString& text)
-    {
-        const int i = combo->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
-        QCoreApplication::processEvents();
-    }
-
     void nearSearch(frmdataform& f, const QString& column, const QString& type, int minLen, int maxLen,
                     const QString& filter = QString())
     {

@@ -60,15 +60,6 @@ protected:
         return f;
     }
 
-    static void pick(QComboBox* combo, const QString& text)
-    {
-        const int i = combo->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
-        QCoreApplication::processEvents();
-    }
-
     static void cmdRefresh(frmdataform& f) { ctl<QPushButton>(f, "cmdrefresh")->click(); }
 
     /// The records the data grid's source holds now.

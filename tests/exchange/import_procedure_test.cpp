@@ -143,6 +143,35 @@ TEST_F(ImportProcedure, ExportOfferCancelKeepsTheListAndNoClosesIt)
     EXPECT_EQ(tblData(QStringLiteral("[Old]")), QStringList{"kept"});   // the procedure itself writes no table
 }
 
+// The list stays open after the export offer is cancelled, by its own Cancel
+// or by Cancel in the export's destination dialog: its status text stays too.
+TEST_F(ImportProcedure, CancelledExportOfferKeepsTheListsStatus)
+{
+    openAList();
+    const QString status = main->panelText(1);
+    ASSERT_TRUE(status.startsWith(QStringLiteral("Total Records = "))) << status.toStdString();
+    const struct {
+        const char* road;
+        std::function<void()> answers;
+    } roads[] = {
+        {"Cancel", [this] { ui.answerMessage(ui::vbCancel, kExportOffer); }},
+        {"Yes, then Cancel in the destination dialog",
+         [this] {
+             ui.answerMessage(ui::vbYes, kExportOffer);
+             ui.cancelFile();
+             ui.answerMessage(ui::vbOK);   // the export says it was cancelled
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        r.answers();
+        main->Open_Source_File();
+        EXPECT_EQ(ui.pendingAnswers(), 0);
+        EXPECT_NE(frmdataform::loaded(), nullptr);
+        EXPECT_EQ(main->panelText(1).toStdString(), status.toStdString());
+    }
+}
+
 TEST_F(ImportProcedure, WorkbookGoesThroughTheSheetChooserIntoTheWorkbench)
 {
     const QString book = writeWorkbook("people.xls", QStringLiteral("My Sheet"), kPeople);

@@ -52,4 +52,13 @@ void WorkbenchFixture::pick(frmdataform& f, const QString& column)
     emit f.cmbColumn1->activated(i);
 }
 
+void WorkbenchFixture::pick(QComboBox* combo, const QString& text)
+{
+    const int i = combo->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    QCoreApplication::processEvents();
+}
+
 } // namespace testsupport

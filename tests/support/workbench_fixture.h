@@ -9,6 +9,8 @@
 #include "workbench/frmdataform.h"
 
 #include <QString>
+
+class QComboBox;
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,9 @@ protected:
 
     /// Picks an item of the column picker as a click in its drop-down does.
     static void pick(frmdataform& f, const QString& column);
+    /// Picks an item of any combo as a click in its drop-down does, and lets
+    /// the events it queued run.
+    static void pick(QComboBox* combo, const QString& text);
 
     QTemporaryDir dir;
     jet::Database db;

@@ -78,25 +78,16 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    static void choose(QComboBox* combo, const QString& text)
-    {
-        const int i = combo->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
-        QCoreApplication::processEvents();
-    }
-
     /// Every view counts the list as it is before the job.
     void countEverything(frmdataform& f)
     {
         show(f, kEmail);
-        choose(f.cmbColumn2, QStringLiteral("Name"));
+        pick(f.cmbColumn2, QStringLiteral("Name"));
         ASSERT_FALSE(ctl<QLabel>(f, "lblStale")->isVisibleTo(&f));
 
         show(f, kNear);
-        choose(f.cmbColumn1A, QStringLiteral("Name"));
-        choose(f.cmbSearchType, QStringLiteral("1 character difference"));
+        pick(f.cmbColumn1A, QStringLiteral("Name"));
+        pick(f.cmbSearchType, QStringLiteral("1 character difference"));
         ctl<QComboBox>(f, "cmbMinLen")->setEditText(QStringLiteral("1"));
         ctl<QComboBox>(f, "cmbMaxLen")->setEditText(QStringLiteral("20"));
         ctl<QPushButton>(f, "cmdShow")->click();
