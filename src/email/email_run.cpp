@@ -348,6 +348,18 @@ void checkBatch(Batch& b, const DomainLists& lists, QStringView specialChars, Gr
     }
 }
 
+/// True when the engine's length() of a cell read as text (neither Null)
+/// is above 0: a text counts its characters up to the first zero character,
+/// a blob its bytes, and a number always has digits. The scan tests this in
+/// C++ rather than in its statement, where the test and the cell's type cost
+/// as much again as reading the cells.
+bool filled(int type, const char* text, int bytes)
+{
+    if (bytes <= 0 || !text)
+        return false;
+    return type != SQLITE_TEXT || text[0] != '\0';
+}
+
 /// Cells per batch, and how many batches may be read ahead of the one being
 /// written: enough to keep every core busy, few enough to keep memory flat on
 /// any length of list.
@@ -547,11 +559,20 @@ private:
                     scanned_ = true;
                     break;
                 }
-                b->keys.push_back(sqlite3_column_int64(in, 0));
+                // Only filled cells are checked: the engine's length() of
+                // the cell is above 0. The type is read first, before the
+                // text read converts a number.
+                const int type = sqlite3_column_type(in, 1);
+                if (type == SQLITE_NULL)
+                    continue;
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(in, 1));
-                b->cells.append(text, size_t(sqlite3_column_bytes(in, 1)));
+                const int bytes = sqlite3_column_bytes(in, 1);
+                if (!filled(type, text, bytes))
+                    continue;
+                b->keys.push_back(sqlite3_column_int64(in, 0));
+                b->cells.append(text, size_t(bytes));
                 b->cellEnd.push_back(quint32(b->cells.size()));
-                b->isText.push_back(char(sqlite3_column_int(in, 2) != 0));
+                b->isText.push_back(char(type == SQLITE_TEXT));
             }
             if (b->size() == 0) {
                 spare_.push_back(std::move(b));
@@ -711,9 +732,7 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
             // order they were read.
             std::vector<std::pair<qint64, QString>> trims;
             {
-                jet::Stmt scan(&c, QStringLiteral("SELECT K, C, typeof(C) = 'text' FROM (SELECT %1 AS K, %2 AS C FROM %3) "
-                                                  "WHERE length(C) > 0")
-                                       .arg(jet::quoteName(kKey), colQ, dataQ));
+                jet::Stmt scan(&c, QStringLiteral("SELECT %1, %2 FROM %3").arg(jet::quoteName(kKey), colQ, dataQ));
                 CheckedRows checked(scan, lists, specialChars, progress);
                 const jet::ScopedFeed feed(c, "qb_email_rows", checked);
                 const ChecksOff checksOff(c, skipChecks);

@@ -189,6 +189,59 @@ TEST_F(EmailRunTest, RunWritesOneRowPerFilledCellAndTrimsTheCell)
               QStringList{QStringLiteral("0")});
 }
 
+// The run takes the cells whose text the engine's length() finds filled,
+// whatever the column's type: a number has digits, a text its characters up
+// to the first zero character.
+TEST_F(EmailRunTest, EveryFilledCellOfAnyTypeGetsARowAndNoOther)
+{
+    db.execute(QStringLiteral("ALTER TABLE tblData ADD COLUMN [Amount] DOUBLE"), jet::dbFailOnError);
+    struct Case { jet::Value cell; const char* column; const char* row; };
+    const Case cases[] = {
+        {jet::Value(), "Amount", nullptr},
+        {jet::Value(42), "Amount", "42|False"},
+        {jet::Value(-0.5), "Amount", "-0.5|False"},
+        {jet::Value(), "Email", nullptr},
+        {jet::Value(QString()), "Email", nullptr},
+        {jet::Value(QString(QChar(0)) + QStringLiteral("a@example.com")), "Email", nullptr},
+        {jet::Value(QStringLiteral("a@example.com") + QChar(0)), "Email", "a@example.com<0>|False"},
+        {jet::Value(QStringLiteral("a@example.com")), "Email", "a@example.com|True"},
+        {jet::Value(QStringLiteral(" ")), "Email", "|False"},
+    };
+    std::vector<jet::Value> amounts, emails;
+    for (const Case& c : cases) {
+        const bool amount = std::string(c.column) == "Amount";
+        amounts.push_back(amount ? c.cell : jet::Value());
+        emails.push_back(amount ? jet::Value() : c.cell);
+    }
+    fillValues("Email", emails);
+    jet::Connection& conn = db.connection();
+    {
+        jet::Stmt set(&conn, QStringLiteral("UPDATE tblData SET Amount = ?1 WHERE LumacorPrimK = ?2"));
+        for (size_t i = 0; i < amounts.size(); ++i) {
+            set.bind(1, amounts[i]);
+            set.bind(2, jet::Value(static_cast<int>(i + 1)));
+            set.step();
+            set.reset();
+        }
+        conn.bump();
+    }
+    for (const char* column : {"Amount", "Email"}) {
+        SCOPED_TRACE(column);
+        const EmailRun r = run(q(column));
+        QStringList expected;
+        for (size_t i = 0; i < std::size(cases); ++i)
+            if (std::string(cases[i].column) == column && cases[i].row)
+                expected << QStringLiteral("%1|").arg(i + 1) + q(cases[i].row);
+        QStringList stored = rows(QStringLiteral(
+            "SELECT D.LumacorPrimK, D.[%1], E.IsValid FROM tblData D INNER JOIN tblEMails E "
+            "ON D.LumacorPrimK=E.LumacorPrimK ORDER BY D.LumacorPrimK").arg(q(column)));
+        for (QString& line : stored)
+            line.replace(QChar(0), QStringLiteral("<0>"));
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(r.rows, expected.size());
+    }
+}
+
 TEST_F(EmailRunTest, RunReplacesTheResultsOfTheLastColumn)
 {
     fill("Email", {"a@example.com", "b@example.com", "bad"});
