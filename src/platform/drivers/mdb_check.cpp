@@ -341,9 +341,11 @@ JetLayout jetLayout(MdbHandle* h, const MdbTableDef* t, const QString& what)
         numbers.insert(col.number);
         const int width = mdbFixedWidth(col.type);
         const bool text = col.type == MDB_TEXT || col.type == MDB_BINARY;
-        // (A Decimal's own length is not looked at: Access keeps other
-        // numbers there; its values must still be 17 bytes.)
-        if (width > 0 && col.size != width && col.type != MDB_NUMERIC)
+        // (A Decimal kept with the variable values may give another length:
+        // its values must still be 17 bytes. Jet 3 keeps no Decimal.)
+        if (col.type == MDB_NUMERIC && out.jet3)
+            bad(QStringLiteral("is a Decimal, which Access 97 does not keep"));
+        if (width > 0 && col.size != width && (col.type != MDB_NUMERIC || c->is_fixed))
             bad(QStringLiteral("claims %1 bytes for a value of %2").arg(col.size).arg(width));
         if (text && (col.size < 1 || col.size > (out.jet3 ? 255 : 510) || (!out.jet3 && col.type == MDB_TEXT && col.size % 2)))
             bad(QStringLiteral("claims a length of %1 bytes").arg(col.size));
@@ -365,6 +367,16 @@ JetLayout jetLayout(MdbHandle* h, const MdbTableDef* t, const QString& what)
         }
         out.columns.push_back(col);
     }
+    // No two fixed columns share a byte of the row's fixed part.
+    std::vector<const JetColumn*> fixed;
+    for (const JetColumn& col : out.columns)
+        if (col.fixed && col.width > 0)
+            fixed.push_back(&col);
+    std::sort(fixed.begin(), fixed.end(), [](const JetColumn* a, const JetColumn* b) { return a->offset < b->offset; });
+    for (size_t i = 1; i < fixed.size(); ++i)
+        if (fixed[i - 1]->offset + fixed[i - 1]->width > fixed[i]->offset)
+            damaged(QStringLiteral("fields '%1' and '%2' of %3 share their place in the row")
+                        .arg(fixed[i - 1]->name, fixed[i]->name, what));
     return out;
 }
 

@@ -188,26 +188,24 @@ public:
 
     int codePage() const { return codePage_; }
 
-    /// The text, or nothing when a byte has no character in the code page.
-    std::optional<QString> decode(const unsigned char* p, qsizetype size) const
+    /// The text into `out`; false when a byte has no character in the code page.
+    bool decode(const unsigned char* p, qsizetype size, QString& out) const
     {
+        out.resize(size);
         if (size <= 0)
-            return QString();
+            return true;
+        char16_t* to = reinterpret_cast<char16_t*>(out.data());
         if (cd_ == nullptr || single_) {
-            QString out(size, Qt::Uninitialized);
-            char16_t* to = reinterpret_cast<char16_t*>(out.data());
             for (qsizetype i = 0; i < size; ++i)
                 if ((to[i] = table_[p[i]]) == kNone)
-                    return std::nullopt;
-            return out;
+                    return false;
+            return true;
         }
-        QString out(size, Qt::Uninitialized);
-        const std::optional<qsizetype> n =
-            convert(reinterpret_cast<const char*>(p), size, reinterpret_cast<char16_t*>(out.data()), size_t(size) * 2);
+        const std::optional<qsizetype> n = convert(reinterpret_cast<const char*>(p), size, to, size_t(size) * 2);
         if (!n)
-            return std::nullopt;
-        out.truncate(*n);
-        return out;
+            return false;
+        out.resize(*n);
+        return true;
     }
 
 private:
@@ -240,12 +238,17 @@ private:
 
 } // namespace
 
-QString decodeJetBytes(const char* bytes, qsizetype size)
+namespace {
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "Jet 4 text is copied as it lies: UTF-16LE");
+
+/// Jet 4 text into `out`, its room kept.
+void decodeJetBytes(const unsigned char* p, qsizetype size, QString& out)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    if (size <= 0)
-        return QString();
-    QString out;
+    if (size <= 0) {
+        out.resize(0);
+        return;
+    }
     if (size >= 2 && p[0] == 0xff && p[1] == 0xfe) {
         // At most one character a byte: written in place, then cut to length.
         out.resize(size - 2);
@@ -266,12 +269,19 @@ QString decodeJetBytes(const char* bytes, qsizetype size)
                 break;   // an odd byte at the end holds no character
             }
         }
-        out.truncate(n);
-        return out;
+        out.resize(n);
+        return;
     }
     out.resize(size / 2);
-    for (qsizetype i = 0; i < size / 2; ++i)
-        out[i] = QChar(char16_t(u16(p + 2 * i)));
+    std::memcpy(out.data(), p, size_t(size / 2) * 2);
+}
+
+} // namespace
+
+QString decodeJetBytes(const char* bytes, qsizetype size)
+{
+    QString out;
+    decodeJetBytes(reinterpret_cast<const unsigned char*>(bytes), size, out);
     return out;
 }
 
@@ -354,20 +364,35 @@ double decimalValue(const unsigned char* b, int scale)
     return digits.toDouble();
 }
 
-/// A fixed-width value from its bytes (exactly its kind's width).
-jet::Value fixedValue(int jetType, const unsigned char* p, int scale)
+/// A fixed-width value from its bytes (exactly its kind's width), as a
+/// view; a GUID's text goes into `text`. False for a date outside the years
+/// 100 to 9999, which Access does not keep.
+bool fixedView(int jetType, const unsigned char* p, int scale, CellView& v, QString& text)
 {
+    using K = CellView::Kind;
     switch (jetType) {
-    case MDB_BYTE: return jet::Value(static_cast<int>(p[0]));
-    case MDB_INT: return jet::Value(static_cast<int>(qFromLittleEndian<qint16>(p)));
-    case MDB_LONGINT: return jet::Value(static_cast<int>(qFromLittleEndian<qint32>(p)));
-    case MDB_MONEY: return jet::Value(jet::Currency{qFromLittleEndian<qint64>(p)});   // a count of ten-thousandths
-    case MDB_FLOAT: return jet::Value(jet::singleValue(qFromLittleEndian<float>(p)));
-    case MDB_DOUBLE: return jet::Value(qFromLittleEndian<double>(p));
-    case MDB_DATETIME: return mdbDateValue(qFromLittleEndian<double>(p));
-    case MDB_REPID: return jet::Value(jetGuidText(p));
-    case MDB_NUMERIC: return jet::Value(decimalValue(p, scale));
-    default: return {};
+    case MDB_BYTE: v.kind = K::Long; v.i = p[0]; return true;
+    case MDB_INT: v.kind = K::Long; v.i = qFromLittleEndian<qint16>(p); return true;
+    case MDB_LONGINT: v.kind = K::Long; v.i = qFromLittleEndian<qint32>(p); return true;
+    case MDB_MONEY: v.kind = K::Currency; v.i = qFromLittleEndian<qint64>(p); return true;   // ten-thousandths
+    case MDB_FLOAT: v.kind = K::Double; v.d = jet::singleValue(qFromLittleEndian<float>(p)); return true;
+    case MDB_DOUBLE: v.kind = K::Double; v.d = qFromLittleEndian<double>(p); return true;
+    case MDB_NUMERIC: v.kind = K::Double; v.d = decimalValue(p, scale); return true;
+    case MDB_DATETIME: {
+        const jet::Value d = mdbDateValue(qFromLittleEndian<double>(p));
+        if (d.isNull())
+            return false;
+        v.kind = K::Date;
+        v.d = d.toDate().serial;
+        return true;
+    }
+    case MDB_REPID:
+        text = jetGuidText(p);
+        v.kind = K::Utf16;
+        v.p = text.utf16();
+        v.n = text.size();
+        return true;
+    default: v.kind = K::Null; return true;
     }
 }
 
@@ -408,6 +433,7 @@ public:
         }
         for (guint i = 0; i < t_->columns->len; ++i)
             cols_.push_back(columnInfo(jet3_, static_cast<MdbColumn*>(g_ptr_array_index(t_->columns, i))));
+        texts_.resize(cols_.size());
     }
 
     ~MdbRowReader() override
@@ -420,6 +446,16 @@ public:
     const jet::ColumnList& columns() const override { return cols_; }
 
     bool next(std::vector<jet::Value>& row) override
+    {
+        if (!nextView(views_))
+            return false;
+        row.resize(views_.size());
+        for (size_t i = 0; i < views_.size(); ++i)
+            row[i] = views_[i].value();
+        return true;
+    }
+
+    bool nextView(std::vector<CellView>& row) override
     {
         if ((rows_ + 1) % kRowsPerLook == 0) {
             refuseOnWarnings(path_, QStringLiteral("table '%1'").arg(tableName_));
@@ -439,45 +475,54 @@ public:
         if (const QString why = crackJetRow(layout_, bytes, size, fields_); !why.isEmpty())
             damagedFile(path_, QStringLiteral("row %1 of table '%2' on page %3 %4").arg(walk_->entry()).arg(tableName_).arg(walk_->page()).arg(why));
 
+        using K = CellView::Kind;
         row.resize(cols_.size());
         for (size_t i = 0; i < cols_.size(); ++i) {
             const JetColumn& c = layout_.columns[i];
             const JetField& f = fields_[i];
+            CellView& v = row[i];
+            v = CellView{};
             if (c.type == MDB_BOOL) {
-                row[i] = jet::Value(!f.null);   // a flag lives in the null mask and is never Null
+                v.kind = K::Bool;   // a flag lives in the null mask and is never Null
+                v.i = f.null ? 0 : 1;
                 continue;
             }
-            if (f.null) {
-                row[i] = jet::Value();
+            if (f.null)
                 continue;
-            }
             const int width = mdbFixedWidth(c.type);
             if (width > 0) {
                 // Kept with the fixed values or the variable ones, a value
                 // of a fixed kind takes exactly its kind's bytes.
                 if (f.size != width)
                     badValue(c.name, QStringLiteral("is not as long as its kind"));
-                row[i] = fixedValue(c.type, f.bytes, c.scale);
-                // Access keeps no date outside the years 100 to 9999.
-                if (c.type == MDB_DATETIME && row[i].isNull())
+                if (!fixedView(c.type, f.bytes, c.scale, v, texts_[i]))
                     badValue(c.name, QStringLiteral("is no date of the years 100 to 9999"));
                 continue;
             }
             switch (c.type) {
-            case MDB_TEXT: row[i] = jet::Value(text(f, i)); break;
+            case MDB_TEXT:
+                decode(f.bytes, f.size, c.name, false, texts_[i]);
+                if (texts_[i].size() > cols_[i].size)
+                    badValue(c.name, QStringLiteral("is longer than its field allows"));
+                break;
             case MDB_MEMO:
                 if (f.size < kLongValueField)
                     badValue(c.name, QStringLiteral("is not as long as its kind"));
-                row[i] = jet::Value(memoText(f, c.name));
+                memo_.clear();
+                if (const QString why = readLongValue(h_.get(), pages_, definitions_, f.bytes, f.size, &memo_); !why.isEmpty())
+                    badLongValue(c.name, why);
+                decode(reinterpret_cast<const unsigned char*>(memo_.constData()), memo_.size(), c.name, true, texts_[i]);
                 break;
-            case MDB_BINARY:
             case MDB_OLE:
-                if (c.type == MDB_OLE && f.size < kLongValueField)
+                if (f.size < kLongValueField)
                     badValue(c.name, QStringLiteral("is not as long as its kind"));
-                row[i] = jet::Value();   // binary and OLE objects: the engine has no value for them
-                break;
+                continue;   // binary and OLE objects: the engine has no value for them
+            case MDB_BINARY: continue;
             default: badValue(c.name, QStringLiteral("is of a kind this reader does not know"));
             }
+            v.kind = K::Utf16;
+            v.p = texts_[i].utf16();
+            v.n = texts_[i].size();
         }
         return true;
     }
@@ -499,44 +544,21 @@ private:
                                .arg(why));
     }
 
-    /// Decoded text: Jet 3 in its code page, Jet 4 as UTF-16 (whole
-    /// characters of two bytes unless compressed).
-    QString decoded(const unsigned char* b, qsizetype size, const QString& column, bool longValue)
+    /// Decodes text into `out` (its room kept from row to row): Jet 3 in
+    /// its code page, Jet 4 as UTF-16 (whole characters of two bytes unless
+    /// compressed).
+    void decode(const unsigned char* b, qsizetype size, const QString& column, bool longValue, QString& out)
     {
+        const auto bad = [&](const QString& why) { longValue ? badLongValue(column, why) : badValue(column, why); };
         if (jet3_) {
-            std::optional<QString> s = charset_->decode(b, size);
-            if (!s) {
-                const QString why = QStringLiteral("holds a byte that code page %1 has no character for").arg(charset_->codePage());
-                longValue ? badLongValue(column, why) : badValue(column, why);
-            }
-            return *std::move(s);
+            if (!charset_->decode(b, size, out))
+                bad(QStringLiteral("holds a byte that code page %1 has no character for").arg(charset_->codePage()));
+            return;
         }
         const bool compressed = size >= 2 && b[0] == 0xff && b[1] == 0xfe;
-        if (!compressed && size % 2) {
-            const QString why = QStringLiteral("ends inside a character");
-            longValue ? badLongValue(column, why) : badValue(column, why);
-        }
-        return decodeJetBytes(reinterpret_cast<const char*>(b), size);
-    }
-
-    /// A text field's value: no longer than its column allows.
-    QString text(const JetField& f, size_t column)
-    {
-        const QString& name = cols_[column].name;
-        QString out = decoded(f.bytes, f.size, name, false);
-        if (out.size() > cols_[column].size)
-            badValue(name, QStringLiteral("is longer than its field allows"));
-        return out;
-    }
-
-    /// A memo's text: inline in the row, on one long-value page, or on a
-    /// chain of them (readLongValue).
-    QString memoText(const JetField& f, const QString& column)
-    {
-        memo_.clear();
-        if (const QString why = readLongValue(h_.get(), pages_, definitions_, f.bytes, f.size, &memo_); !why.isEmpty())
-            badLongValue(column, why);
-        return decoded(reinterpret_cast<const unsigned char*>(memo_.constData()), memo_.size(), column, true);
+        if (!compressed && size % 2)
+            bad(QStringLiteral("ends inside a character"));
+        decodeJetBytes(b, size, out);
     }
 
     QString path_;
@@ -549,6 +571,8 @@ private:
     JetLayout layout_;
     std::unique_ptr<JetRowWalk> walk_;
     std::vector<JetField> fields_;
+    std::vector<QString> texts_;      ///< each column's text of the current row
+    std::vector<CellView> views_;     ///< the current row for next()
     QByteArray memo_;
     quint64 rows_ = 0;
     QString tableName_;

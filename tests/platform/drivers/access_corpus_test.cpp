@@ -8,6 +8,7 @@
 // same order, each value the same. Every file that does not hold is printed
 // with its reason. Under CI a missing corpus fails the test.
 #include "exchange/import_sources.h"
+#include "platform/drivers/mdb_reader.h"
 #include "platform/jet/database.h"
 #include "platform/jet/error.h"
 #include "support/outside_need.h"
@@ -223,5 +224,68 @@ TEST(AccessCorpus, EveryTableOfEveryWriterComesInAsTheStrictReaderReadsIt)
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " tables of " << tables << " in " << fileCount << " files do not hold";
     EXPECT_GT(fileCount, 0);
 }
+
+/// The strict reading of one table of a corpus file (empty when there is none).
+QJsonObject strictTable(const QString& file, const QString& table)
+{
+    QFile f(corpusDir() + QStringLiteral("/strict/") + QFileInfo(file).completeBaseName() + QStringLiteral(".jsonl"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject t = QJsonDocument::fromJson(line).object();
+        if (t[QStringLiteral("table")].toString() == table)
+            return t;
+    }
+    return {};
+}
+
+// One real file for each way writers leave a table that a reader of our own
+// exports alone would not meet; each comes in as the strict reader reads
+// it, and the status says when a table held fewer rows than its definition
+// counts.
+struct WriterClass {
+    const char* name;
+    const char* file;
+    const char* table;
+    const char* note;   ///< what the status says after the import, "" for nothing
+};
+
+void PrintTo(const WriterClass& c, std::ostream* os) { *os << c.name; }
+
+const WriterClass kWriterClasses[] = {
+    {"DeletedColumns", "biblio.mdb", "Titles", ""},
+    {"DeletedColumnsAndMovedRows", "biblio__5ca9695c.mdb", "Libros", ""},
+    {"RowsMovedOnEveryPage", "RoboExclusao.mdb", "FCA3_Exclusao", ""},
+    {"AddedColumns", "added_column.mdb", "people", ""},
+    {"AddedColumnsDeletedColumnsAndMovedRows", "overflowTestV2003.mdb", "Table1", ""},
+    {"DecimalKeptWithTheVariableValues", "functionsV2000.mdb", "t_funcs", ""},
+    {"DecimalOfAnotherLength", "Data__15d83bf8.mdb", "tbDataCopy", ""},
+    {"FixedLengthText", "fixedTextTestV2000.mdb", "users", ""},
+    {"FixedLengthTextOnly", "data__3616a471.mdb", "login", ""},
+    {"CountBelowTheRows", "data__14f6b277.mdb", "dbWords", ""},
+    {"CountAboveTheRowsDeletedRowsExplain", "Northwind__6d060cc4.mdb", "Customers",
+     "Table 'Customers': its definition counts 92 rows; 91 were read."},
+    {"CountOfATableWithoutPages", "Database__a6abf806.mdb", "Report",
+     "Table 'Report': its definition counts 2 rows; 0 were read."},
+    {"Jet3InCodePage1256", "db__ed727d4e.mdb", "Personr", ""},
+};
+
+class AccessWriterClass : public ::testing::TestWithParam<WriterClass> {};
+
+TEST_P(AccessWriterClass, ComesInAsTheStrictReaderReadsIt)
+{
+    const WriterClass& c = GetParam();
+    const QString file = corpusDir() + QStringLiteral("/files/") + QString::fromLatin1(c.file);
+    QB_NEED_OUTSIDE(QFileInfo::exists(file), ("the Access corpus is not at " + corpusDir()).toStdString());
+    const QJsonObject strict = strictTable(file, QString::fromLatin1(c.table));
+    ASSERT_FALSE(strict.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(tableDifference(file, strict, dir.filePath(QStringLiteral("work.sys"))).toStdString(), "");
+    EXPECT_EQ(drivers::mdbRowCountNote(file, QString::fromLatin1(c.table)).toStdString(), c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, AccessWriterClass, ::testing::ValuesIn(kWriterClasses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

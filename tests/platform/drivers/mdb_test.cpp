@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -299,6 +300,51 @@ TEST(MdbFileFormat, OtherFilesAreRefusedWithTheEnginesMessage)
             EXPECT_EQ(e.description(), QStringLiteral("Unrecognized database format '%1'.").arg(p));
         }
     }
+}
+
+// A file of Access 2007 or later (the ACE format, an .accdb, even renamed to
+// .mdb) is refused as such, listing its tables and reading one alike.
+TEST(MdbFileFormat, AccessTwoThousandSevenFilesAreRefusedSayingSo)
+{
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(QStringLiteral("sound.mdb"));
+    mdbfixture::Table t;
+    t.name = QStringLiteral("People");
+    t.columns = {{QStringLiteral("Name"), mdbfixture::Text, 20, false}};
+    t.rows = {{Value("Ann")}};
+    ASSERT_TRUE(mdbfixture::writeMdb(sound, Version::Jet4, {t}));
+    QFile s(sound);
+    ASSERT_TRUE(s.open(QIODevice::ReadOnly));
+    const QByteArray jet4 = s.readAll();
+    struct Case {
+        const char* name;
+        const char* id;
+        char version;
+    };
+    for (const Case& c : {Case{"renamed.mdb", "Standard ACE DB", 2}, Case{"later.accdb", "Standard ACE DB", 3},
+                          Case{"versioned.mdb", "Standard Jet DB", 2}}) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        QByteArray b = jet4;
+        b.replace(4, 15, c.id);
+        b[0x14] = c.version;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+        f.close();
+        const QString said =
+            QStringLiteral("'%1' is an Access 2007 or later database; save it in Access 2000-2003 format").arg(file);
+        for (const auto& read : std::initializer_list<std::function<void()>>{[&] { drivers::mdbTables(file); },
+                                                                              [&] { drivers::readMdbTable(file, t.name); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "no error";
+            } catch (const jet::JetError& e) {
+                EXPECT_EQ(e.description(), said);
+            }
+        }
+    }
+    EXPECT_EQ(drivers::mdbTables(sound), QStringList{t.name});
 }
 
 } // namespace
