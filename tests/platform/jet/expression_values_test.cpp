@@ -150,6 +150,31 @@ TEST_F(ExpressionValues, StatementsStoreDatesAndSelectByDateArithmetic)
     EXPECT_EQ(rows(QStringLiteral("SELECT l FROM t")), QStringList{QStringLiteral("2")});
 }
 
+// A date keeps its time to the millisecond on every road in, and is shown in
+// whole seconds.
+TEST_F(ExpressionValues, ADateKeepsItsTimeToTheMillisecond)
+{
+    const struct { const char* value; const char* serial; const char* shown; } cases[] = {
+        {"37623.00001", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"CDate(37623.00001)", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"'2003-01-02 00:00:00.864'", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"CDate('1/2/2003 12:00:00.864 AM')", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"#1/2/2003 12:00:00.864 AM#", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"#1/2/2003 18:00:00.4#", "37623.7500046296", "1/2/2003 6:00:00 PM"},
+        {"dt + 0.25 / 86400", "37623.0000028935", "1/2/2003"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(run(QStringLiteral("UPDATE t SET dt2 = %1").arg(QLatin1String(c.value))), QString());
+        EXPECT_EQ(eval(QStringLiteral("CDbl(dt2)")), QString::fromLatin1(c.serial));
+        EXPECT_EQ(eval(QStringLiteral("dt2")), QString::fromLatin1(c.shown));
+    }
+    // Compared, the milliseconds count: 864 ms past midnight is after midnight.
+    EXPECT_EQ(rows(QStringLiteral("SELECT l FROM t WHERE dt2 > dt")), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(run(QStringLiteral("UPDATE t SET dt2 = 37623.00001")), QString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT l FROM t WHERE dt2 = #1/2/2003#")), QStringList());
+}
+
 TEST_F(ExpressionValues, ANumberWrittenIntoTextTakesTheDialectsText)
 {
     const struct {
