@@ -105,6 +105,7 @@ TEST_F(ExpressionValues, EachExpressionGivesTheDialectsValueOrItsError)
         {"CCUR(\"1.00005\")", "1"},
         {"CSTR(CCUR(\"999999999999.9999\"))", "999999999999.9999"},
         {"CCUR(\"1,234.56785\")", "1234.5678"},
+        {"CSTR(CCUR(\"922,337,203,685,477.5807\"))", "922337203685477.5807"},
         {"CCUR(\"922337203685477.5808\")", kOverflow},
         // sums of dates are not built: refused, never the sum of the years
         {"SUM(dt)", kMismatch},
