@@ -14,6 +14,8 @@
 // a thousand exceptions a short value looks at a handful of them, not all.
 #include "cleaning/proper_case.h"
 
+#include "platform/jet/engine_text.h"
+
 #include <QChar>
 #include <QHash>
 
@@ -86,32 +88,6 @@ char32_t codePointAt(QStringView s, qsizetype i)
     return c.unicode();
 }
 
-// Upper or lower case of the code point at s[i] (a surrogate pair counts as
-// one), written to out; returns the units consumed. Simple mappings only, so
-// the length stays.
-qsizetype mapCase(QStringView s, qsizetype i, bool upper, QChar* out)
-{
-    const QChar c = s[i];
-    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-        const char32_t cp = QChar::surrogateToUcs4(c, s[i + 1]);
-        const char32_t m = upper ? QChar::toUpper(cp) : QChar::toLower(cp);
-        if (QChar::requiresSurrogates(m)) {
-            out[0] = QChar(QChar::highSurrogate(m));
-            out[1] = QChar(QChar::lowSurrogate(m));
-        } else {
-            out[0] = c;
-            out[1] = s[i + 1];
-        }
-        return 2;
-    }
-    if (c.isSurrogate()) {
-        out[0] = c;
-        return 1;
-    }
-    out[0] = upper ? c.toUpper() : c.toLower();
-    return 1;
-}
-
 } // namespace
 
 QString properWord(QStringView word)
@@ -121,7 +97,7 @@ QString properWord(QStringView word)
     bool start = true;
     for (qsizetype i = 0; i < word.size();) {
         const QChar c = word[i];
-        const qsizetype n = mapCase(word, i, start, o + i);
+        const qsizetype n = jet::mapCaseAt(word, i, start, reinterpret_cast<char16_t*>(o + i));
         start = isWordBreak(c);
         i += n;
     }

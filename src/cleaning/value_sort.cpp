@@ -6,8 +6,7 @@
 #include "cleaning/column_convert.h"
 #include "platform/jet/error.h"
 #include "platform/jet/types.h"
-
-#include <QLocale>
+#include "platform/jet/value.h"
 
 #include <algorithm>
 #include <numeric>
@@ -25,9 +24,8 @@ constexpr int kDecimal = 20;   // the engine's decimal type, which has no name o
 double numberOf(const QString& text)
 {
     const QString t = text.trimmed();
-    bool ok = false;
-    const double d = QLocale::c().toDouble(t, &ok);
-    if (ok)
+    double d = 0;
+    if (jet::readNumberText(t, d) == jet::NumberRead::Number)
         return d;
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return -1;

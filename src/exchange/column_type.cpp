@@ -1,111 +1,23 @@
-// Type words, value tests and stored values of the text import's columns. The
-// number reader is our own rather than the locale's, so that a file reads the
-// same on every machine, and it is strict about thousands separators: "1,23"
-// is text, not the number 123.
+// Type words, value tests and stored values of the text import's columns.
+// Numbers are read by the engine's reader of number text rather than the
+// locale's, so that a file reads the same on every machine, strict about
+// thousands separators: "1,23" is text, not the number 123.
 #include "exchange/column_type.h"
 
 #include "exchange/text_lines.h"
-
-#include <charconv>
-#include <cmath>
+#include "platform/jet/value.h"
 
 namespace exchange {
 namespace {
 
-struct NumberShape {
-    double value = 0;
-    int significantDigits = 0;
-    bool leadingZero = false; // whole part of two or more digits starting with 0
-};
-
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-std::optional<NumberShape> readNumber(QStringView text)
+/// A file's number: blanks around it, commas only between groups of three
+/// whole digits, read by the engine's one reader of number text.
+std::optional<jet::NumberText> readNumber(QStringView text, double& value)
 {
-    const QStringView t = trimSpaces(text);
-    const qsizetype n = t.size();
-    if (n == 0 || n > 400)
+    auto scanned = jet::scanNumber(text, jet::kThousandGroups | jet::kBlanksOnly);
+    if (!scanned || jet::doubleOfNumber(*scanned, value) != jet::NumberRead::Number)
         return std::nullopt;
-
-    // The ASCII form without thousands separators, for std::from_chars.
-    char ascii[512];
-    int a = 0;
-    qsizetype i = 0;
-    if (t[i] == u'+' || t[i] == u'-') {
-        if (t[i] == u'-')
-            ascii[a++] = '-';
-        ++i;
-    }
-
-    NumberShape shape;
-    int wholeDigits = 0;
-    bool seenNonZero = false;
-    auto takeDigit = [&](QChar c) {
-        ascii[a++] = static_cast<char>(c.unicode());
-        if (c != u'0')
-            seenNonZero = true;
-        if (seenNonZero)
-            ++shape.significantDigits;
-    };
-
-    // Whole part, with separators only between groups of exactly three digits
-    // and a first group of one to three.
-    int group = 0;
-    bool grouped = false;
-    const qsizetype wholeStart = i;
-    while (i < n && (isDigit(t[i]) || t[i] == u',')) {
-        if (t[i] == u',') {
-            if (group == 0 || (grouped && group != 3) || (!grouped && group > 3))
-                return std::nullopt;
-            grouped = true;
-            group = 0;
-        } else {
-            takeDigit(t[i]);
-            ++group;
-            ++wholeDigits;
-        }
-        ++i;
-    }
-    if (grouped && group != 3)
-        return std::nullopt;
-    shape.leadingZero = wholeDigits > 1 && t[wholeStart] == u'0';
-
-    int fracDigits = 0;
-    if (i < n && t[i] == u'.') {
-        ascii[a++] = '.';
-        ++i;
-        while (i < n && isDigit(t[i])) {
-            takeDigit(t[i]);
-            ++fracDigits;
-            ++i;
-        }
-    }
-    if (wholeDigits + fracDigits == 0)
-        return std::nullopt;
-
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        ascii[a++] = 'e';
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-'))
-            ascii[a++] = static_cast<char>(t[i++].unicode());
-        int expDigits = 0;
-        while (i < n && isDigit(t[i])) {
-            ascii[a++] = static_cast<char>(t[i++].unicode());
-            ++expDigits;
-        }
-        if (expDigits == 0)
-            return std::nullopt;
-    }
-    if (i != n)
-        return std::nullopt;
-
-    // "5." is fine for us but not for from_chars' grammar in every library.
-    if (ascii[a - 1] == '.')
-        --a;
-    const auto res = std::from_chars(ascii, ascii + a, shape.value);
-    if (res.ec != std::errc() || res.ptr != ascii + a || !std::isfinite(shape.value))
-        return std::nullopt;
-    return shape;
+    return scanned;
 }
 
 } // namespace
@@ -142,15 +54,16 @@ QString sqlTypeName(ColumnType type)
 
 std::optional<double> parseNumber(QStringView text)
 {
-    const auto shape = readNumber(text);
-    if (!shape)
+    double value = 0;
+    if (!readNumber(text, value))
         return std::nullopt;
-    return shape->value;
+    return value;
 }
 
 bool fitsNumber(QStringView text)
 {
-    const auto shape = readNumber(text);
+    double value = 0;
+    const auto shape = readNumber(text, value);
     return shape && !shape->leadingZero && shape->significantDigits <= 15;
 }
 

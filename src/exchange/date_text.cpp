@@ -122,12 +122,23 @@ std::optional<jet::DateTime> parseDateTime(QStringView v, const DateSettings& se
     const int hour = digitRun(trimSpaces(v.sliced(hourStart, p4 - hourStart)), 1, 2);
     const QStringView minText = p5 >= 0 ? v.sliced(p4 + 1, p5 - p4 - 1) : v.sliced(p4 + 1);
     const int minute = digitRun(minText, 1, 2);
-    const int second = p5 >= 0 ? digitRun(v.sliced(p5 + 1), 1, 2) : 0;
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+    // Seconds, with a fraction of up to three digits kept to the millisecond.
+    QStringView secText = p5 >= 0 ? v.sliced(p5 + 1) : QStringView();
+    int millisecond = 0;
+    if (const qsizetype point = secText.indexOf(u'.'); point >= 0) {
+        const QStringView fraction = secText.sliced(point + 1);
+        millisecond = digitRun(fraction, 1, 3);
+        for (qsizetype k = fraction.size(); k < 3 && millisecond >= 0; ++k)
+            millisecond *= 10;
+        secText = secText.first(point);
+    }
+    const int second = p5 >= 0 ? digitRun(secText, 1, 2) : 0;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0)
         return std::nullopt;
     parts.hour = hour;
     parts.minute = minute;
     parts.second = second;
+    parts.millisecond = millisecond;
     return jet::toDateTime(parts);
 }
 

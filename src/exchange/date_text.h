@@ -37,7 +37,8 @@ struct DateSettings {
 /// Accepted: a date of three parts split by the date delimiter, in the chosen
 /// order (day and month one or two digits, year one to four); a time of hour and
 /// minutes, optionally seconds, split by the time delimiter (each one or two
-/// digits, 24-hour clock); or a date, one or more blanks and a time. A time alone
+/// digits, 24-hour clock; the seconds may have a fraction of up to three digits,
+/// kept to the millisecond); or a date, one or more blanks and a time. A time alone
 /// falls on the zero date, 30 December 1899.
 /// Years of one or two digits: 0-29 are 2000-2029, 30-99 are 1930-1999; three or
 /// four digits are the year itself and must be 100 or more.

@@ -3,12 +3,10 @@
 #include "workbench/gridsearch.h"
 
 #include "common/helpers.h"
-#include "exchange/date_text.h"
 #include "platform/jet/types.h"
 #include "platform/jet/value.h"
 
-#include <QLocale>
-#include <optional>
+#include <algorithm>
 
 namespace workbench {
 
@@ -36,28 +34,11 @@ QChar soundCode(QChar c)
     }
 }
 
-/// The number the typed text reads as: blanks around it, a sign, digits with
-/// thousands separators and one decimal point, an exponent. Nothing for text
-/// the engine's SQL could not take as a number once written out ("inf",
-/// "1e999").
-std::optional<double> readsAsNumber(const QString& typed)
+/// True when the text holds one of LIKE's wildcards, so that it is a pattern
+/// rather than a value.
+bool isPattern(const QString& t)
 {
-    QString t = typed.trimmed();
-    t.remove(QLatin1Char(','));
-    return jet::readTypedNumber(t);
-}
-
-std::optional<jet::DateTime> readsAsDate(const QString& t)
-{
-    const QString s = t.trimmed();
-    using exchange::DateOrder;
-    exchange::DateSettings mdy;   // month/day/year with slashes and colons
-    if (auto d = exchange::parseDateTime(s, mdy))
-        return d;
-    exchange::DateSettings ymd;
-    ymd.order = DateOrder::YMD;
-    ymd.dateDelimiter = QLatin1Char('-');
-    return exchange::parseDateTime(s, ymd);
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c == u'*' || c == u'?' || c == u'#' || c == u'['; });
 }
 
 using general::usDateTime;
@@ -86,39 +67,52 @@ QString Soundex(const QString& word)
     return result;
 }
 
-QString filterCondition(const QString& field, int daoType, const QString& text, bool& unknownType)
+FilterCondition filterCondition(const QString& field, int daoType, const QString& text)
 {
-    unknownType = false;
     const QString f = bracket(field);
+    auto condition = [](QString c) { return FilterCondition{std::move(c), QString()}; };
+    auto refusal = [&text](const char* what) {
+        return FilterCondition{QString(), QStringLiteral("\"%1\" is not %2.").arg(text, QLatin1String(what))};
+    };
+    auto like = [&f, &condition](const QString& pattern) {
+        return condition(f + QStringLiteral(" LIKE ") + quoted(general::Double_Quotes(pattern)) + QLatin1Char(' '));
+    };
     switch (daoType) {
     case jet::dbBoolean: case jet::dbByte: case jet::dbInteger: case jet::dbLong:
-    case jet::dbCurrency: case jet::dbSingle: case jet::dbDouble: case kDecimal:
+    case jet::dbCurrency: case jet::dbSingle: case jet::dbDouble: case kDecimal: {
         if (text.isEmpty())
-            return f + QStringLiteral(" IS NULL ");
-        // The number read goes into the statement, not the typed text: "1,000" is 1000.
-        if (const auto number = readsAsNumber(text))
-            return f + QLatin1Char('=') + jet::sqlNumber(*number) + QLatin1Char(' ');
-        return f + QStringLiteral(" LIKE ") + quoted(general::Double_Quotes(text)) + QLatin1Char(' ');
+            return condition(f + QStringLiteral(" IS NULL "));
+        // The number goes in as its decimal text, never through a double, so
+        // that an amount keeps every digit: "1,000.5" is 1000.5.
+        if (const auto number = jet::scanNumber(text, jet::kAnyCommas)) {
+            double d = 0;
+            if (jet::doubleOfNumber(*number, d) != jet::NumberRead::Number)
+                return refusal("a number the column can hold");
+            return condition(f + QLatin1Char('=') + QString::fromLatin1(number->decimal) + QLatin1Char(' '));
+        }
+        if (daoType == jet::dbBoolean) {
+            if (const auto yes = jet::readYesNoWord(text))
+                return condition(f + (*yes ? QStringLiteral("=True ") : QStringLiteral("=False ")));
+        }
+        if (isPattern(text))
+            return like(text);
+        return refusal(daoType == jet::dbBoolean ? "Yes or No" : "a number");
+    }
     case jet::dbDate: {
         if (text.isEmpty())
-            return f + QStringLiteral(" IS NULL ");
-        if (const auto d = readsAsDate(text))
-            return f + QStringLiteral("=#") + usDateTime(*d) + QStringLiteral("# ");
-        // A number goes through the date mask as a count of days; other text unchanged.
-        QString shown = text;
-        bool isNumber = false;
-        const double days = QLocale::c().toDouble(text.trimmed(), &isNumber);
-        if (isNumber && days > -657435.0 && days < 2958466.0)
-            shown = usDateTime(jet::DateTime{days});
-        return f + QStringLiteral(" LIKE ") + quoted(general::Double_Quotes(shown)) + QLatin1Char(' ');
+            return condition(f + QStringLiteral(" IS NULL "));
+        if (const auto d = jet::readDateText(text))
+            return condition(f + QStringLiteral("=#") + usDateTime(*d) + QStringLiteral("# "));
+        if (isPattern(text))
+            return like(text);
+        return refusal("a date");
     }
     case jet::dbText: case jet::dbMemo:
         if (text.isEmpty())
-            return f + QStringLiteral(" IS NULL OR ") + f + QStringLiteral("=\"\" ");
-        return f + QStringLiteral(" LIKE ") + quoted(general::Double_Quotes(text)) + QLatin1Char(' ');
+            return condition(f + QStringLiteral(" IS NULL OR ") + f + QStringLiteral("=\"\" "));
+        return like(text);
     default:
-        unknownType = true;
-        return QString();
+        return FilterCondition{QString(), QStringLiteral("Unknown data type.")};
     }
 }
 

@@ -10,9 +10,19 @@ namespace workbench {
 /// case, then the digits of the following consonants, padded with "0".
 QString Soundex(const QString& word);
 
+/// The Filter dialog's condition, or the message that says why there is none.
+struct FilterCondition {
+    QString condition;
+    QString message;   ///< non-empty when nothing is to be applied
+};
+
 /// The Filter dialog's condition on field (of DAO type daoType) for the typed
-/// text; unknownType is set (and "" returned) for a type it cannot filter.
-QString filterCondition(const QString& field, int daoType, const QString& text, bool& unknownType);
+/// text, read by the column's type with the engine's own readers: a number as
+/// its decimal text, a date as the engine reads a date, a pattern (with *, ?,
+/// # or [) through LIKE. A value that is no value of the type and no pattern
+/// could match no row: it gets a message instead, as does a type the dialog
+/// cannot filter ("Unknown data type.").
+FilterCondition filterCondition(const QString& field, int daoType, const QString& text);
 
 enum class FindMode { Exact, AnyPart, StartOf };
 /// The Find dialog's LIKE condition; the text's own wildcards keep their meaning.

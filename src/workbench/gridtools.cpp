@@ -535,14 +535,13 @@ void frmFilter::cmdfilter_Click()
             throw jet::JetError(91, QStringLiteral("Object variable or With block variable not set"));
         const QModelIndex cur = f->DBGridData->currentIndex();
         const int col = std::clamp(cur.isValid() ? cur.column() : 0, 0, rs->fieldCount() - 1);
-        bool unknown = false;
-        const QString condition =
-            workbench::filterCondition(rs->field(col).name, rs->field(col).type, txtFilter->text(), unknown);
-        if (unknown) {
-            ui::msgBox(QStringLiteral("Unknown data type."), ui::vbCritical | ui::vbOKOnly);
+        const workbench::FilterCondition built =
+            workbench::filterCondition(rs->field(col).name, rs->field(col).type, txtFilter->text());
+        if (!built.message.isEmpty()) {
+            ui::msgBox(built.message, ui::vbCritical | ui::vbOKOnly);
             return;
         }
-        general::gstrFilter = condition;
+        general::gstrFilter = built.condition;
         MDIMain& m = MDIMain::instance();
         m.Refresh_DataTbl();
         m.FilterON();

@@ -113,6 +113,32 @@ TEST_F(CaseRun, EmptySelection)
     EXPECT_EQ(listfixture::column(db, QStringLiteral("Name")), before);
 }
 
+// Every mode maps one character to one, as the engine's UCase and LCase do:
+// a character whose capital is two characters ("ß", the "ﬁ" ligature) stays
+// as it is, so no value changes its length.
+TEST_F(CaseRun, EveryModeMapsOneCharacterToOne)
+{
+    const std::vector<std::optional<QString>> names = {u"Straße"_qs, u"\uFB01eld"_qs, u"ǆemal"_qs};
+    const struct {
+        CaseMode mode;
+        QStringList expected;
+    } cases[] = {
+        {CaseMode::Upper, {u"STRAßE"_qs, u"\uFB01ELD"_qs, u"ǄEMAL"_qs}},
+        {CaseMode::Lower, {u"straße"_qs, u"\uFB01eld"_qs, u"ǆemal"_qs}},
+        {CaseMode::Proper, {u"Straße"_qs, u"\uFB01eld"_qs, u"Ǆemal"_qs}},
+    };
+    for (const auto& c : cases) {
+        jet::Database fresh = open(QStringLiteral("one%1.sys").arg(&c - cases));
+        std::vector<Row> rows;
+        for (const auto& n : names)
+            rows.push_back(named(n));
+        listfixture::makeList(fresh, rows);
+        const CaseResult r = runCaseConversion(fresh, request(c.mode));
+        ASSERT_EQ(r.outcome, CaseOutcome::Done) << r.message.toStdString();
+        EXPECT_EQ(listfixture::column(fresh, QStringLiteral("Name")), c.expected) << int(c.mode);
+    }
+}
+
 // Stops the run once the first rows have been written.
 class StopAfterFirst : public common::Progress {
 public:

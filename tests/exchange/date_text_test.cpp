@@ -117,3 +117,19 @@ TEST(DateText, OrderTexts)
     EXPECT_EQ(s.dateDelimiter, QChar(u'-'));
     EXPECT_FALSE(s.timeDelimiter);
 }
+
+// Seconds with a fraction are kept to the millisecond.
+TEST(DateText, FractionsOfASecondAreKept)
+{
+    const DateSettings s = DateSettings::fromTexts(QStringLiteral("MDY"), QStringLiteral("/"), QStringLiteral(":"));
+    const struct { const char* text; const char* stored; } cases[] = {
+        {"1/2/2003 10:30:00.5", "2003-01-02 10:30:00.500"},
+        {"1/2/2003 10:30:00.25", "2003-01-02 10:30:00.250"},
+        {"10:30:59.999", "1899-12-30 10:30:59.999"},
+        {"1/2/2003 10:30:00.1234", "not a date"},
+        {"1/2/2003 10:30:00.", "not a date"},
+        {"1/2/2003 10:30.5", "not a date"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(show(parseDateTime(QString::fromLatin1(c.text), s)), c.stored) << c.text;
+}

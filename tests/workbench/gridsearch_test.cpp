@@ -32,32 +32,85 @@ TEST(FilterCondition, ChosenByTheColumnType)
         {jet::dbText, "", "[F] IS NULL OR [F]=\"\" "},
         {jet::dbMemo, "Sm*", "[F] LIKE \"Sm*\" "},
         {jet::dbText, "O\"Brien", "[F] LIKE \"O\"\"Brien\" "},
+        {jet::dbText, "2003-01-02 00:00:00", "[F] LIKE \"2003-01-02 00:00:00\" "},
         {jet::dbDouble, "42", "[F]=42 "},
         {jet::dbLong, "", "[F] IS NULL "},
         {jet::dbLong, "4*", "[F] LIKE \"4*\" "},
         {jet::dbBoolean, "-1", "[F]=-1 "},
+        {jet::dbBoolean, "Yes", "[F]=True "},
+        {jet::dbBoolean, " false ", "[F]=False "},
         {20, "1.5", "[F]=1.5 "},
         {jet::dbDate, "", "[F] IS NULL "},
-        {jet::dbDate, "1/5/2020", "[F]=#01/05/2020 00:00:00# "},
-        {jet::dbDate, "2020-01-05 13:04:05", "[F]=#01/05/2020 13:04:05# "},
-        {jet::dbDate, "2", "[F] LIKE \"01/01/1900 00:00:00\" "},   // a number is a count of days
         {jet::dbDate, "Jan*", "[F] LIKE \"Jan*\" "},
+        {jet::dbDate, "1/2/*", "[F] LIKE \"1/2/*\" "},
     };
     for (const auto& c : cases) {
-        bool unknown = true;
-        EXPECT_EQ(filterCondition(QStringLiteral("F"), c.type, QString::fromUtf8(c.text), unknown),
-                  QString::fromUtf8(c.condition))
-            << c.type << " " << c.text;
-        EXPECT_FALSE(unknown);
+        const FilterCondition got = filterCondition(QStringLiteral("F"), c.type, QString::fromUtf8(c.text));
+        EXPECT_EQ(got.condition, QString::fromUtf8(c.condition)) << c.type << " " << c.text;
+        EXPECT_TRUE(got.message.isEmpty()) << c.text;
     }
 }
 
-TEST(FilterCondition, OtherTypesAreRefused)
+// A number goes in as its decimal text, every digit as typed: through a
+// double an amount of 18 digits would become another amount.
+TEST(FilterCondition, ANumberGoesInAsItsDecimalText)
 {
-    for (int type : {jet::dbBinary, jet::dbLongBinary, jet::dbGUID}) {
-        bool unknown = false;
-        EXPECT_TRUE(filterCondition(QStringLiteral("F"), type, QStringLiteral("x"), unknown).isEmpty());
-        EXPECT_TRUE(unknown) << type;
+    const struct { int type; const char* text; const char* condition; } cases[] = {
+        {jet::dbCurrency, "12345678901234.5678", "[F]=12345678901234.5678 "},
+        {jet::dbCurrency, "-0.0001", "[F]=-0.0001 "},
+        {jet::dbCurrency, "922,337,203,685,477.5807", "[F]=922337203685477.5807 "},
+        {jet::dbDouble, " 1e3 ", "[F]=1e3 "},
+        {jet::dbDouble, "+.5", "[F]=.5 "},
+        {jet::dbDouble, "1,000", "[F]=1000 "},
+        {jet::dbDouble, "5.", "[F]=5 "},
+        {jet::dbDouble, "0.30000000000000004", "[F]=0.30000000000000004 "},
+    };
+    for (const auto& c : cases) {
+        const FilterCondition got = filterCondition(QStringLiteral("F"), c.type, QString::fromUtf8(c.text));
+        EXPECT_EQ(got.condition, QString::fromUtf8(c.condition)) << c.text;
+    }
+}
+
+// A date is read as the engine reads it wherever text becomes a date: the
+// 12-hour clock, month names, a time alone.
+TEST(FilterCondition, ADateIsReadByTheEnginesDateReader)
+{
+    const struct { const char* text; const char* condition; } cases[] = {
+        {"1/5/2020", "[F]=#01/05/2020 00:00:00# "},
+        {"2020-01-05 13:04:05", "[F]=#01/05/2020 13:04:05# "},
+        {"1/2/2003 1:00 PM", "[F]=#01/02/2003 13:00:00# "},
+        {"Jan 2, 2003", "[F]=#01/02/2003 00:00:00# "},
+        {"2-Jan-2003", "[F]=#01/02/2003 00:00:00# "},
+        {"10:30:00 AM", "[F]=#12/30/1899 10:30:00# "},
+        {"12/31/9999 11:59:59 PM", "[F]=#12/31/9999 23:59:59# "},
+    };
+    for (const auto& c : cases) {
+        const FilterCondition got = filterCondition(QStringLiteral("F"), jet::dbDate, QString::fromUtf8(c.text));
+        EXPECT_EQ(got.condition, QString::fromUtf8(c.condition)) << c.text;
+        EXPECT_TRUE(got.message.isEmpty()) << c.text;
+    }
+}
+
+// What is no value of the column's type and no pattern could match no row:
+// the dialog says so rather than filtering to nothing.
+TEST(FilterCondition, AValueThatCannotBeReadIsRefusedWithAMessage)
+{
+    const struct { int type; const char* text; const char* message; } cases[] = {
+        {jet::dbDouble, "nan", "\"nan\" is not a number."},
+        {jet::dbCurrency, "12.34.5", "\"12.34.5\" is not a number."},
+        {jet::dbDouble, "1e999", "\"1e999\" is not a number the column can hold."},
+        {jet::dbBoolean, "Tru", "\"Tru\" is not Yes or No."},
+        {jet::dbDate, "2/30/2003", "\"2/30/2003\" is not a date."},
+        {jet::dbDate, "1/2/2003 25:00", "\"1/2/2003 25:00\" is not a date."},
+        {jet::dbDate, "37623", "\"37623\" is not a date."},
+        {jet::dbBinary, "x", "Unknown data type."},
+        {jet::dbLongBinary, "x", "Unknown data type."},
+        {jet::dbGUID, "x", "Unknown data type."},
+    };
+    for (const auto& c : cases) {
+        const FilterCondition got = filterCondition(QStringLiteral("F"), c.type, QString::fromUtf8(c.text));
+        EXPECT_EQ(got.message, QString::fromUtf8(c.message)) << c.text;
+        EXPECT_TRUE(got.condition.isEmpty()) << c.text;
     }
 }
 

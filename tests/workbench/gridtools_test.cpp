@@ -432,9 +432,7 @@ TEST_F(GridTools, FilterFindsNumbersByEveryDigitAndReadsTypedNumbers)
 
     const struct { const char* typed; const char* filter; int rows; } typed[] = {
         {"1,000", "[Amount]=1000 ", 1},
-        {" 1e3 ", "[Amount]=1000 ", 1},
-        {"inf", "[Amount] LIKE \"inf\" ", 0},
-        {"1e999", "[Amount] LIKE \"1e999\" ", 0},
+        {" 1e3 ", "[Amount]=1e3 ", 1},
     };
     frmFilter* d = frmFilter::loaded();
     for (const auto& t : typed) {
@@ -445,6 +443,69 @@ TEST_F(GridTools, FilterFindsNumbersByEveryDigitAndReadsTypedNumbers)
         EXPECT_EQ(gstrFilter, QString::fromLatin1(t.filter));
         EXPECT_EQ(glngTotalRecords, t.rows) << t.typed;
     }
+}
+
+// The Filter dialog reads what is typed by the column's type with the
+// engine's readers: an amount keeps every digit, a date is read in every form
+// the engine reads (the 12-hour clock, month names), and a value that is no
+// value of the type and no pattern is refused with a message, the grid left
+// as it was, never filtered to nothing without a word.
+TEST_F(GridTools, FilterReadsTheTypedValueByTheColumnsType)
+{
+    db.execute(QStringLiteral("CREATE TABLE tblData ([Last] TEXT(50), [Amt] CURRENCY, [Born] DATETIME, [Note] MEMO)"));
+    const char* rows[] = {
+        "\"Ames\", '12345678901234.5678', #1/2/2003 13:00#, \"x*y\"",
+        "\"Bell\", '12345678901234.5679', #10:30#, \"a\"",
+        "\"Cole\", '-0.0001', #1/2/2003#, \"b\"",
+    };
+    for (const char* r : rows)
+        db.execute(QStringLiteral("INSERT INTO tblData VALUES (%1)").arg(QLatin1String(r)), jet::dbFailOnError);
+    frmdataform& f = frmdataform::instance();
+    goTo(f, 0, 1);
+    trigger("mnufilter");
+    frmFilter* d = frmFilter::loaded();
+    ASSERT_TRUE(d);
+    // The cell's own text finds its row, and only it.
+    EXPECT_EQ(d->txtFilter->text(), QStringLiteral("12345678901234.5678"));
+    press(d->txtFilter, Qt::Key_Return);
+    EXPECT_EQ(gstrFilter, QStringLiteral("[Amt]=12345678901234.5678 "));
+    EXPECT_EQ(glngTotalRecords, 1);
+
+    const struct { int column; const char* typed; const char* filter; int rows; } cases[] = {
+        {1, "12,345,678,901,234.5679", "[Amt]=12345678901234.5679 ", 1},
+        {1, "-0.0001", "[Amt]=-0.0001 ", 1},
+        {2, "1/2/2003 1:00 PM", "[Born]=#01/02/2003 13:00:00# ", 1},
+        {2, "Jan 2, 2003", "[Born]=#01/02/2003 00:00:00# ", 1},
+        {2, "10:30 AM", "[Born]=#12/30/1899 10:30:00# ", 1},
+        {2, "1/2/*", "[Born] LIKE \"1/2/*\" ", 2},
+        {3, "x[*]y", "[Note] LIKE \"x[*]y\" ", 1},
+    };
+    for (const auto& c : cases) {
+        MDIMain::instance().refreshgrids();
+        goTo(f, 0, c.column);
+        d->txtFilter->setText(QString::fromLatin1(c.typed));
+        press(d->txtFilter, Qt::Key_Return);
+        EXPECT_EQ(gstrFilter, QString::fromLatin1(c.filter));
+        EXPECT_EQ(glngTotalRecords, c.rows) << c.typed;
+    }
+
+    const struct { int column; const char* typed; const char* message; } refused[] = {
+        {1, "12.5.1", "\"12.5.1\" is not a number."},
+        {1, "nan", "\"nan\" is not a number."},
+        {2, "2/30/2003", "\"2/30/2003\" is not a date."},
+        {2, "37623", "\"37623\" is not a date."},
+    };
+    for (const auto& r : refused) {
+        MDIMain::instance().refreshgrids();
+        gstrFilter.clear();
+        goTo(f, 0, r.column);
+        d->txtFilter->setText(QString::fromLatin1(r.typed));
+        ui.answerMessage(ui::vbOK, QString::fromLatin1(r.message));
+        press(d->txtFilter, Qt::Key_Return);
+        EXPECT_EQ(gstrFilter, QString()) << r.typed;
+        EXPECT_EQ(glngTotalRecords, 3) << r.typed;
+    }
+    EXPECT_TRUE(d->isVisible());
 }
 
 // A header click names another column than the current cell's: Find, Replace

@@ -141,8 +141,8 @@ void writeDate(Output& out, jet::DateTime d)
     const jet::DateParts p = jet::toParts(d);
     char b[96];
     char* e = b;
-    // A value on 12/30/1899, the serial's day 0, is a time of day: its time alone.
-    if (!(p.year == 1899 && p.month == 12 && p.day == 30)) {
+    // A time of day is written as its time alone.
+    if (!jet::isTimeOfDay(d)) {
         e = putInt(e, p.month);
         *e++ = '/';
         e = putInt(e, p.day);
@@ -158,37 +158,11 @@ void writeDate(Output& out, jet::DateTime d)
     out.ascii(b, e - b);
 }
 
-// The engine's number text (jet::numberText) without its detour through
-// QString: whole numbers below 1E+15 as integers, others with 15 significant
-// digits and an upper-case exponent. The engine rounds an exact tie at the
-// 15th digit upwards where to_chars rounds it to even; a value whose 16th
-// digit is a 5 may be such a tie and goes the engine's own way.
+// The engine's number text, written without a detour through QString.
 void writeDouble(Output& out, double d)
 {
-    char b[64];
-    char* e = nullptr;
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
-        e = putInt(b, static_cast<std::int64_t>(d));
-    } else if (std::fabs(d) >= 1e11 && std::fabs(d) < 1e15) {
-        out.text(jet::numberText(d));   // an amount past 15 digits keeps its four decimals
-        return;
-    } else if (std::isfinite(d)) {
-        char sci[48];   // [-]d.ddddddddddddddde+XX: 16 significant digits
-        std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific, 15);
-        const char* digits = sci[0] == '-' ? sci + 1 : sci;
-        if (digits[16] == '5') {
-            out.text(jet::numberText(d));
-            return;
-        }
-        e = std::to_chars(b, b + sizeof b, d, std::chars_format::general, 15).ptr;
-        for (char* c = b; c != e; ++c)
-            if (*c == 'e')
-                *c = 'E';
-    } else {
-        out.text(jet::numberText(d));
-        return;
-    }
-    out.ascii(b, e - b);
+    char b[jet::kNumberTextRoom];
+    out.ascii(b, jet::writeNumberText(d, b) - b);
 }
 
 // Every kind except text and Null; those two differ between the formats.

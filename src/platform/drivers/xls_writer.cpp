@@ -267,8 +267,8 @@ private:
 std::optional<double> excelSerial(jet::DateTime d)
 {
     const double s = d.serial;
-    if (s >= 0 && s < 1)
-        return s;
+    if (jet::isTimeOfDay(d))
+        return std::fabs(s);   // before day 0 the fraction still counts forward
     if (s >= 61)
         return s;
     if (s >= 2)
@@ -276,11 +276,11 @@ std::optional<double> excelSerial(jet::DateTime d)
     return std::nullopt;
 }
 
-std::uint16_t dateXf(double serial)
+std::uint16_t dateXf(jet::DateTime d)
 {
-    if (serial < 1)
+    if (jet::isTimeOfDay(d))
         return kXfTime;
-    return serial == std::floor(serial) ? kXfDate : kXfDateTime;
+    return d.serial == std::floor(d.serial) ? kXfDate : kXfDateTime;
 }
 
 // A string of the table spans at most two records: FreeXL (1.0.6) takes the
@@ -712,7 +712,7 @@ public:
         case jet::Kind::Date: {
             const std::optional<double> serial = excelSerial(v.toDate());
             if (serial)
-                number(row, col, *serial, dateXf(*serial));
+                number(row, col, *serial, dateXf(v.toDate()));
             else
                 text(row, col, jet::displayDate(v.toDate())); // keep the date readable
             return true;

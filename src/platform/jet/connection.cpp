@@ -674,11 +674,12 @@ Value coerce(const Value& v, int fieldType)
         if (v.kind() == Kind::Long || v.kind() == Kind::Bool) {
             c = currencyOfWhole(v.toLong());
         } else if (v.isText()) {
-            const double d = numberFor(v);   // refuses what is no number
-            const QByteArray typed = v.textPtr()->trimmed().toLatin1();
-            c = currencyOfDecimal(std::string_view(typed.constData(), static_cast<size_t>(typed.size())));
-            if (!c && std::fabs(d) < 1e15)
-                c = currencyOf(d);   // "5." and other shapes the number reader takes
+            Currency amount;
+            switch (readCurrencyText(*v.textPtr(), amount)) {
+            case NumberRead::Number: return Value(amount);
+            case NumberRead::TooLarge: overflowError();
+            case NumberRead::NotNumber: conversionError();
+            }
         } else {
             c = currencyOf(numberFor(v));
         }

@@ -93,4 +93,36 @@ QString textFromUtf8(const char* p, qsizetype n)
     return out;
 }
 
+qsizetype mapCaseAt(QStringView text, qsizetype i, bool upper, char16_t* out)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        const char32_t cp = QChar::surrogateToUcs4(c, text[i + 1]);
+        const char32_t m = upper ? QChar::toUpper(cp) : QChar::toLower(cp);
+        const bool pair = QChar::requiresSurrogates(m);
+        out[0] = pair ? QChar::highSurrogate(m) : c.unicode();
+        out[1] = pair ? QChar::lowSurrogate(m) : text[i + 1].unicode();
+        return 2;
+    }
+    // QChar's own mapping is the simple one: one character to one.
+    out[0] = c.isSurrogate() ? c.unicode() : (upper ? c.toUpper() : c.toLower()).unicode();
+    return 1;
+}
+
+namespace {
+
+QString mappedCase(QStringView text, bool upper)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < text.size();)
+        i += mapCaseAt(text, i, upper, o + i);
+    return out;
+}
+
+} // namespace
+
+QString upperText(QStringView text) { return mappedCase(text, true); }
+QString lowerText(QStringView text) { return mappedCase(text, false); }
+
 } // namespace jet

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
 
 namespace jet {
@@ -19,5 +20,16 @@ QByteArray utf8OfText(QStringView text);
 /// The same written at out, which has room for 3 bytes a code unit; returns
 /// the end of what was written.
 char* writeUtf8(const char16_t* text, qsizetype n, char* out);
+
+/// The character (a surrogate pair counts as one) that starts at text[i] in
+/// upper or lower case, written to out; returns the code units taken, which
+/// is also the number written. The mapping is one character to one: a
+/// character whose capital is more than one character ("ß", "ﬁ") stays as it
+/// is, and half a surrogate pair stays too, so a text keeps its length.
+qsizetype mapCaseAt(QStringView text, qsizetype i, bool upper, char16_t* out);
+
+/// The text in upper or lower case by mapCaseAt: UCase and LCase.
+QString upperText(QStringView text);
+QString lowerText(QStringView text);
 
 } // namespace jet

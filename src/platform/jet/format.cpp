@@ -5,6 +5,8 @@
 // 0.28 for Round, as the typed number says).
 #include "platform/jet/format.h"
 
+#include "platform/jet/engine_text.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -528,6 +530,11 @@ Formatted formatValue(const Value& value, const QString& format)
             if (format.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
                 return refuse(QStringLiteral("The format '%1' is not supported.").arg(format));
     }
+    // ">" and "<" alone: the value's text in capitals or in small letters,
+    // whatever the value (Format("abc", ">") is "ABC").
+    if (!named && !format.isEmpty()
+        && std::all_of(format.begin(), format.end(), [](QChar c) { return c == u'>' || c == u'<'; }))
+        return checked(textOf(format.back() == u'>' ? upperText(value.toString()) : lowerText(value.toString())), format);
     const bool dateFormat = named ? named->date : isDateFormat(format);
     // Text that is neither a number nor a date comes back as it is.
     if (!number && !date)

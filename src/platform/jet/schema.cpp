@@ -110,11 +110,13 @@ QString columnDefinition(const ColumnInfo& c, bool notNull, bool autoKey)
     // A Yes/No field is No until set: rows that exist when the column is added,
     // and rows inserted without it, read False rather than Null.
     case dbBoolean: def += QLatin1String("YESNO DEFAULT 0") + typeCheck(whole); break;
-    // Dates are kept in the stored text form "yyyy-mm-dd hh:mm:ss", years 100 to 9999.
+    // Dates are kept in the stored text form "yyyy-mm-dd hh:mm:ss", with
+    // ".fff" for a time with milliseconds, years 100 to 9999.
     case dbDate:
         def += QStringLiteral("DATETIME CONSTRAINT \"%1%2\" CHECK (%3 IS NULL OR (typeof(%3) = 'text' "
-                              "AND %3 GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]' "
-                              "AND %3 >= '0100'))")
+                              "AND (%3 GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]' "
+                              "OR %3 GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]"
+                              ".[0-9][0-9][0-9]') AND %3 >= '0100'))")
                    .arg(QLatin1String(kTypeCheck), tag, q);
         break;
     case dbLongBinary: def += QLatin1String("LONGBINARY"); break;

@@ -8,6 +8,7 @@
 // most values.
 #include "platform/jet/sqlfunctions.h"
 
+#include "common/codepage.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/engine_text.h"
 #include "platform/jet/error.h"
@@ -47,7 +48,7 @@ QString jetText(sqlite3_value* v, bool* isNull = nullptr)
     case SQLITE_FLOAT: return numberText(sqlite3_value_double(v));
     default: {
         QString s = argText(v);
-        if (s.size() == 19) {
+        if (storedDateLength(s.size())) {
             if (auto d = parseStoredDate(s))
                 return displayDate(*d);
         }
@@ -119,14 +120,6 @@ void fnCurAvg(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) / 10000.0);
-}
-
-bool anyNull(int argc, sqlite3_value** argv)
-{
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
-            return true;
-    return false;
 }
 
 // ---- collation ------------------------------------------------------------
@@ -282,43 +275,74 @@ void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_int64(ctx, s.size());
 }
 
-void fnLeft(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+bool numberArgument(sqlite3_context* ctx, sqlite3_value* v, double& d);
+
+const char* const kInvalidCall = "Invalid procedure call or argument.";
+
+/// A length, start or count argument of the string functions: a number
+/// rounded half to even, as the dialect rounds every whole-number argument
+/// (Left("abc", 1.5) takes two characters), within the Long range. Null and
+/// text that is no number are errors; false when an error was set.
+bool wholeArgument(sqlite3_context* ctx, sqlite3_value* v, qint64& out)
 {
-    if (anyNull(argc, argv))
-        return sqlite3_result_null(ctx);
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    if (n < 0)
-        return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
-    resultText(ctx, jetText(argv[0]).left(static_cast<int>(std::min<qint64>(n, INT32_MAX))));
+    double d = 0;
+    if (!numberArgument(ctx, v, d))
+        return false;
+    d = std::nearbyint(d);
+    if (d < -2147483648.0 || d > 2147483647.0) {
+        sqlite3_result_error(ctx, "Overflow", -1);
+        return false;
+    }
+    out = static_cast<qint64>(d);
+    return true;
 }
 
-void fnRight(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+/// wholeArgument, and at least least.
+bool countArgument(sqlite3_context* ctx, sqlite3_value* v, qint64 least, qint64& out)
 {
-    if (anyNull(argc, argv))
+    if (!wholeArgument(ctx, v, out))
+        return false;
+    if (out < least) {
+        sqlite3_result_error(ctx, kInvalidCall, -1);
+        return false;
+    }
+    return true;
+}
+
+int clampedInt(qint64 n) { return static_cast<int>(std::min<qint64>(n, INT32_MAX)); }
+
+void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    qint64 n = 0;
+    if (!countArgument(ctx, argv[1], 0, n))
+        return;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    if (n < 0)
-        return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
-    resultText(ctx, jetText(argv[0]).right(static_cast<int>(std::min<qint64>(n, INT32_MAX))));
+    resultText(ctx, jetText(argv[0]).left(clampedInt(n)));
+}
+
+void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    qint64 n = 0;
+    if (!countArgument(ctx, argv[1], 0, n))
+        return;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, jetText(argv[0]).right(clampedInt(n)));
 }
 
 void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+    qint64 start = 0;
+    if (!countArgument(ctx, argv[1], 1, start))
+        return;
+    qint64 len = -1;
+    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !countArgument(ctx, argv[2], 0, len))
+        return;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    const qint64 start = sqlite3_value_int64(argv[1]);
-    if (start < 1)
-        return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
     const QString s = jetText(argv[0]);
-    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        const qint64 len = sqlite3_value_int64(argv[2]);
-        if (len < 0)
-            return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
-        resultText(ctx, s.mid(static_cast<int>(std::min<qint64>(start - 1, INT32_MAX)),
-                              static_cast<int>(std::min<qint64>(len, INT32_MAX))));
-    } else {
-        resultText(ctx, s.mid(static_cast<int>(std::min<qint64>(start - 1, INT32_MAX))));
-    }
+    resultText(ctx, s.mid(clampedInt(start - 1), len < 0 ? -1 : clampedInt(len)));
 }
 
 template <QString (*F)(const QString&)>
@@ -331,8 +355,8 @@ void fnText1(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultText(ctx, F(s));
 }
 
-QString upper(const QString& s) { return s.toUpper(); }
-QString lower(const QString& s) { return s.toLower(); }
+QString upper(const QString& s) { return upperText(s); }
+QString lower(const QString& s) { return lowerText(s); }
 QString trimSpaces(const QString& s)
 {
     int a = 0, b = s.size();
@@ -364,25 +388,27 @@ void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     int first = 0;
     qint64 start = 1;
     if (argc >= 3) {
-        if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-            return sqlite3_result_null(ctx);
-        start = sqlite3_value_int64(argv[0]);
+        if (!countArgument(ctx, argv[0], 1, start))
+            return;
         first = 1;
     }
     if (sqlite3_value_type(argv[first]) == SQLITE_NULL || sqlite3_value_type(argv[first + 1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    if (start < 1)
-        return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
     Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-    if (argc == 4 && sqlite3_value_int(argv[3]) == 0)
-        cs = Qt::CaseSensitive;
+    if (argc == 4) {
+        qint64 compare = 1;
+        if (!wholeArgument(ctx, argv[3], compare))
+            return;
+        if (compare == 0)
+            cs = Qt::CaseSensitive;
+    }
     const QString hay = jetText(argv[first]);
     const QString needle = jetText(argv[first + 1]);
     if (start > hay.size() + 1)
         return sqlite3_result_int(ctx, 0);
     if (needle.isEmpty())
         return sqlite3_result_int64(ctx, start);
-    sqlite3_result_int64(ctx, hay.indexOf(needle, static_cast<int>(start - 1), cs) + 1);
+    sqlite3_result_int64(ctx, hay.indexOf(needle, clampedInt(start - 1), cs) + 1);
 }
 
 void fnCStr(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -408,6 +434,47 @@ void fnExactText(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 enum class Num { Ok, Mismatch, Overflow };
 
+/// A whole number written "&H1F" (hexadecimal) or "&O17" (octal) at the start
+/// of s: up to four hexadecimal or six octal digits make an Integer, more a
+/// Long, so "&HFFFF" is -1 and "&HFFFFFFFF" too. digits counts the digits
+/// read, stopping at the first that is none; nullopt when s does not start
+/// with "&H" or "&O". Past 32 bits it overflows.
+struct Radix {
+    Num status = Num::Ok;
+    double value = 0;
+    qsizetype end = 0;   ///< where the digits stop
+    int digits = 0;
+};
+std::optional<Radix> readRadix(QStringView s)
+{
+    if (s.size() < 2 || s[0] != u'&')
+        return std::nullopt;
+    const char16_t kind = s[1].toUpper().unicode();
+    if (kind != u'H' && kind != u'O')
+        return std::nullopt;
+    const int base = kind == u'H' ? 16 : 8;
+    Radix r;
+    qint64 v = 0;
+    for (r.end = 2; r.end < s.size(); ++r.end) {
+        const char16_t c = s[r.end].toUpper().unicode();
+        const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : base;
+        if (d >= base)
+            break;
+        v = v * base + d;
+        if (v > 0xFFFFFFFFLL) {
+            r.status = Num::Overflow;
+            return r;
+        }
+        ++r.digits;
+    }
+    if (v <= 0xFFFF && r.digits <= (base == 16 ? 4 : 6))
+        v = v > 0x7FFF ? v - 0x10000 : v;
+    else if (v > 0x7FFFFFFF)
+        v -= 0x100000000LL;
+    r.value = static_cast<double>(v);
+    return r;
+}
+
 /// A value as a number, as the conversion functions read it: text as a
 /// number (thousands separators allowed), "True" and "False", or a stored
 /// date as its serial. "nan", "inf" and other text are a mismatch; a number
@@ -429,9 +496,13 @@ Num readNumberArg(sqlite3_value* v, double& out)
         }
         if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) { out = -1; return Num::Ok; }
         if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) { out = 0; return Num::Ok; }
-        QString t = s;
-        t.remove(QLatin1Char(','));
-        switch (readNumberText(t, out)) {
+        if (const auto radix = readRadix(s)) {
+            if (radix->status == Num::Ok && (radix->digits == 0 || radix->end != s.size()))
+                return Num::Mismatch;
+            out = radix->value;
+            return radix->status;
+        }
+        switch (readNumberText(s, out, kAnyCommas)) {
         case NumberRead::Number: return Num::Ok;
         case NumberRead::TooLarge: return Num::Overflow;
         case NumberRead::NotNumber: return Num::Mismatch;
@@ -543,23 +614,20 @@ void fnCCur(sqlite3_context* ctx, int, sqlite3_value** argv)
             return resultCurrency(ctx, *c);
         return sqlite3_result_error(ctx, "Overflow", -1);
     }
+    // Text is read by the one rule of text to Currency, on its decimal
+    // digits; any other number from the shortest decimal of its double.
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        Currency c;
+        switch (readCurrencyText(argText(argv[0]), c)) {
+        case NumberRead::Number: return resultCurrency(ctx, c);
+        case NumberRead::TooLarge: return sqlite3_result_error(ctx, "Overflow", -1);
+        case NumberRead::NotNumber: break;   // "True", a stored date
+        }
+    }
     double d = 0;
     if (!numberArgument(ctx, argv[0], d))
         return;
-    // Four decimals, the currency type's scale, rounded on the decimal
-    // digits of a number typed as text (else of the double's shortest form).
-    std::optional<Currency> c;
-    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-        QByteArray typed = argText(argv[0]).trimmed().toLatin1();
-        typed.replace(',', "");
-        double check = 0;
-        if (readNumberText(QString::fromLatin1(typed), check) == NumberRead::Number)
-            c = currencyOfDecimal(std::string_view(typed.constData(), static_cast<size_t>(typed.size())));
-        else
-            c = currencyOf(d);
-    } else {
-        c = currencyOf(d);
-    }
+    const std::optional<Currency> c = currencyOf(d);
     if (!c)
         return sqlite3_result_error(ctx, "Overflow", -1);
     resultCurrency(ctx, *c);
@@ -612,19 +680,63 @@ void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultText(ctx, storedDate(DateTime{d}));
 }
 
+// Val(text): the number at the start of the text. Blanks, tabs and line
+// feeds anywhere are dropped first; "&H" and "&O" start a hexadecimal or
+// octal whole number (readRadix); otherwise a sign, digits, one point and an exponent
+// (E or D) are read up to the first character that is no part of them, so
+// "1.2.3" is 1.2 and "12abc" is 12. No number at all is 0.
 void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    // Val reads the leading number of a text, ignoring blanks.
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_error(ctx, "Invalid use of Null", -1);
     QString s = jetText(argv[0]);
-    s.remove(QLatin1Char(' '));
-    int i = 0;
-    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
+    s.removeIf([](QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; });
+    const qsizetype n = s.size();
+    auto at = [&](qsizetype k) { return k < n ? s[k].toUpper().unicode() : char16_t(0); };
+    auto digitAt = [&](qsizetype k) { return at(k) >= u'0' && at(k) <= u'9'; };
+    if (const auto radix = readRadix(s)) {
+        if (radix->status == Num::Overflow)
+            return sqlite3_result_error(ctx, "Overflow", -1);
+        return sqlite3_result_double(ctx, radix->value);
+    }
+    // The longest start that is a number: sign, digits, point, exponent.
+    qsizetype i = 0;
+    if (at(i) == u'-' || at(i) == u'+')
         ++i;
-    while (i < s.size() && (s[i].isDigit() || s[i] == QLatin1Char('.')))
-        ++i;
-    sqlite3_result_double(ctx, s.left(i).toDouble());
+    qsizetype digitsEnd = i;
+    bool digits = false;
+    while (digitAt(digitsEnd)) {
+        ++digitsEnd;
+        digits = true;
+    }
+    if (at(digitsEnd) == u'.') {
+        ++digitsEnd;
+        while (digitAt(digitsEnd)) {
+            ++digitsEnd;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return sqlite3_result_double(ctx, 0.0);
+    QString number = s.left(digitsEnd);
+    qsizetype e = digitsEnd;
+    if (at(e) == u'E' || at(e) == u'D') {
+        qsizetype k = e + 1;
+        if (at(k) == u'-' || at(k) == u'+')
+            ++k;
+        const qsizetype expStart = k;
+        while (digitAt(k))
+            ++k;
+        if (k > expStart)
+            number += QLatin1Char('e') + s.mid(e + 1, k - e - 1);
+    }
+    double d = 0;
+    switch (readNumberText(number, d)) {
+    case NumberRead::Number: return sqlite3_result_double(ctx, d);
+    case NumberRead::TooLarge: return sqlite3_result_error(ctx, "Overflow", -1);
+    case NumberRead::NotNumber: break;
+    }
+    sqlite3_result_double(ctx, 0.0);
 }
 
 void fnIsNull(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -664,7 +776,7 @@ void fnPut(sqlite3_context* ctx, int, sqlite3_value** argv)
                 return sqlite3_result_error(ctx, kOverflowText, -1);
             return resultText(ctx, numberText(d));
         }
-        if (st == SQLITE_TEXT && sqlite3_value_bytes(v) == 19)
+        if (st == SQLITE_TEXT && storedDateLength(sqlite3_value_bytes(v)))
             if (const auto d = parseStoredDate(argText(v)))
                 return resultText(ctx, displayDate(*d));
         return sqlite3_result_value(ctx, v);
@@ -763,7 +875,7 @@ Operand operand(sqlite3_value* v)
             break;
         }
         o.kind = Operand::Text;
-        if (sqlite3_value_bytes(v) == 19)
+        if (storedDateLength(sqlite3_value_bytes(v)))
             if (const auto d = parseStoredDate(argText(v))) {
                 o.kind = Operand::Date;
                 o.real = d->serial;
@@ -913,7 +1025,7 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         n = std::nearbyint(n);
         if (n < 0 || n > 2147483647.0)
-            return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
+            return sqlite3_result_error(ctx, kInvalidCall, -1);
         decimals = static_cast<qint64>(n);
     }
     if (operand(argv[0]).kind == Operand::Date)
@@ -954,34 +1066,40 @@ void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
 }
 
+// Asc and Chr count in Windows-1252, the system's code page: Chr(128) is
+// "€" and Asc("€") 128. A character the code page has no code for, and a
+// code outside 0 to 255, are refused, never given as another character.
 void fnAsc(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_error(ctx, "Invalid use of Null", -1);
     const QString s = jetText(argv[0]);
     if (s.isEmpty())
-        return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
-    sqlite3_result_int(ctx, s[0].unicode());
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    const int code = codepage::codeOf(s[0]);
+    if (code < 0)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    sqlite3_result_int(ctx, code);
 }
 
 void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-        return sqlite3_result_error(ctx, "Invalid use of Null", -1);
-    const qint64 c = sqlite3_value_int64(argv[0]);
-    if (c < 0 || c > 65535)
-        return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
-    resultText(ctx, QString(QChar(static_cast<char16_t>(c))));
+    qint64 code = 0;
+    if (!wholeArgument(ctx, argv[0], code))
+        return;
+    if (code < 0 || code > 255)
+        return sqlite3_result_error(ctx, kInvalidCall, -1);
+    resultText(ctx, QString(codepage::charOfCode(static_cast<int>(code))));
 }
 
 void fnSpace(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    const qint64 n = sqlite3_value_int64(argv[0]);
-    if (n < 0)
-        return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
-    resultText(ctx, QString(static_cast<int>(std::min<qint64>(n, 1 << 20)), QLatin1Char(' ')));
+    qint64 n = 0;
+    if (!countArgument(ctx, argv[0], 0, n))
+        return;
+    if (n > (1 << 20))
+        return sqlite3_result_error(ctx, "Out of string space", -1);
+    resultText(ctx, QString(static_cast<int>(n), QLatin1Char(' ')));
 }
 
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)

@@ -64,33 +64,38 @@ bool validDate(const DateParts& p)
         return false;
     if (p.day < 1 || p.day > daysInMonth(p.year, p.month))
         return false;
-    return p.hour >= 0 && p.hour < 24 && p.minute >= 0 && p.minute < 60 && p.second >= 0 && p.second < 60;
+    return p.hour >= 0 && p.hour < 24 && p.minute >= 0 && p.minute < 60 && p.second >= 0 && p.second < 60
+        && p.millisecond >= 0 && p.millisecond < 1000;
 }
 
 DateTime toDateTime(const DateParts& p)
 {
     const std::int64_t days = daysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) - kEpoch;
-    const double frac = (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0;
+    const double frac = ((p.hour * 3600 + p.minute * 60 + p.second) * 1000 + p.millisecond) / 86400000.0;
     // Negative serials keep the time as a positive fraction "behind" the day.
     return DateTime{days >= 0 ? days + frac : days - frac};
 }
 
-DateParts toParts(DateTime d)
+DateParts toParts(DateTime d, bool milliseconds)
 {
     double ip = 0;
     double frac = std::modf(d.serial, &ip);
     std::int64_t days = static_cast<std::int64_t>(ip);
     frac = std::fabs(frac);
-    std::int64_t secs = static_cast<std::int64_t>(std::llround(frac * 86400.0));
-    if (secs >= 86400) {
-        secs -= 86400;
+    const std::int64_t perSecond = milliseconds ? 1000 : 1;
+    const std::int64_t perDay = 86400 * perSecond;
+    std::int64_t units = static_cast<std::int64_t>(std::llround(frac * static_cast<double>(perDay)));
+    if (units >= perDay) {
+        units -= perDay;
         days += d.serial >= 0 ? 1 : -1;
     }
     DateParts p;
     civilFromDays(days + kEpoch, p.year, p.month, p.day);
+    const std::int64_t secs = units / perSecond;
     p.hour = static_cast<int>(secs / 3600);
     p.minute = static_cast<int>(secs / 60 % 60);
     p.second = static_cast<int>(secs % 60);
+    p.millisecond = static_cast<int>(units % perSecond);
     return p;
 }
 
@@ -119,19 +124,22 @@ bool hasLoneSurrogate(QStringView text)
 
 QString storedDate(DateTime d)
 {
-    const DateParts p = toParts(d);
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+    const DateParts p = toParts(d, true);
+    if (p.millisecond == 0)
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute, p.second,
+                             p.millisecond);
 }
 
 bool looksStoredDate(const QString& s)
 {
-    if (s.size() != 19)
+    if (!storedDateLength(s.size()))
         return false;
-    for (int i = 0; i < 19; ++i) {
+    for (int i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        const bool sep = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
+        const bool sep = i == 4 || i == 7 || i == 10 || i == 13 || i == 16 || i == 19;
         if (sep) {
-            const char want = (i == 4 || i == 7) ? '-' : (i == 10 ? ' ' : ':');
+            const char want = (i == 4 || i == 7) ? '-' : i == 10 ? ' ' : i == 19 ? '.' : ':';
             if (c != QLatin1Char(want))
                 return false;
         } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
@@ -145,24 +153,36 @@ std::optional<DateTime> parseStoredDate(const QString& s)
 {
     if (!looksStoredDate(s))
         return std::nullopt;
+    auto number = [&s](int at, int n) {
+        int v = 0;
+        for (int i = at; i < at + n; ++i)
+            v = v * 10 + (s[i].unicode() - u'0');
+        return v;
+    };
     DateParts p;
-    p.year = s.mid(0, 4).toInt();
-    p.month = s.mid(5, 2).toInt();
-    p.day = s.mid(8, 2).toInt();
-    p.hour = s.mid(11, 2).toInt();
-    p.minute = s.mid(14, 2).toInt();
-    p.second = s.mid(17, 2).toInt();
+    p.year = number(0, 4);
+    p.month = number(5, 2);
+    p.day = number(8, 2);
+    p.hour = number(11, 2);
+    p.minute = number(14, 2);
+    p.second = number(17, 2);
+    p.millisecond = s.size() == 23 ? number(20, 3) : 0;
     if (!validDate(p))
         return std::nullopt;
     return toDateTime(p);
 }
 
+bool isTimeOfDay(DateTime d)
+{
+    const DateParts p = toParts(d);
+    return p.year == 1899 && p.month == 12 && p.day == 30;
+}
+
 QString displayDate(DateTime d)
 {
     const DateParts p = toParts(d);
-    // A value on the day the serial counts from is a time of day: midnight
-    // (serial 0) is "12:00:00 AM", never the date 12/30/1899.
-    const bool hasDate = !(p.year == 1899 && p.month == 12 && p.day == 30);
+    // Midnight of day 0 (serial 0) is "12:00:00 AM", never the date 12/30/1899.
+    const bool hasDate = !isTimeOfDay(d);
     const bool hasTime = p.hour || p.minute || p.second || !hasDate;
     QString out;
     if (hasDate)
@@ -209,7 +229,7 @@ bool splitDatePieces(QStringView s, std::vector<DatePiece>& out)
             while (i < n && (s[i] == u' ' || s[i] == u'\t'))
                 ++i;
             out.push_back({DatePiece::Sep, s.sliced(start, i - start), QChar(u' '), 0});
-        } else if (c == u'/' || c == u'-' || c == u',' || c == u':') {
+        } else if (c == u'/' || c == u'-' || c == u',' || c == u':' || c == u'.') {
             ++i;
             out.push_back({DatePiece::Sep, s.sliced(start, 1), c, 0});
         } else {
@@ -269,6 +289,13 @@ bool findTime(const std::vector<DatePiece>& v, size_t& first, size_t& last, Date
                 return false;
             p.second = v[end + 1].value;
             end += 2;
+            // A fraction of the second, kept to the millisecond.
+            if (end < n && isSep(v[end], '.')) {
+                if (end + 1 >= n || !isDigits(v[end + 1], 1, 3))
+                    return false;
+                p.millisecond = v[end + 1].value * (v[end + 1].text.size() == 1 ? 100 : v[end + 1].text.size() == 2 ? 10 : 1);
+                end += 2;
+            }
         }
     } else {
         // "10 PM": an hour with AM or PM only.
@@ -419,17 +446,122 @@ std::optional<DateTime> readDateText(QStringView text)
     return toDateTime(p);
 }
 
-std::optional<Currency> currencyOfDecimal(std::string_view t)
+namespace {
+
+char16_t unitAt(QStringView t, qsizetype k) { return t[k].unicode(); }
+char16_t unitAt(std::string_view t, qsizetype k) { return static_cast<unsigned char>(t[size_t(k)]); }
+
+template <class View>
+std::optional<NumberText> scanNumberIn(View text, unsigned shape)
 {
+    const qsizetype size = static_cast<qsizetype>(text.size());
+    auto blank = [&](qsizetype k) {
+        const char16_t c = unitAt(text, k);
+        return c == u' ' || (!(shape & kBlanksOnly) && QChar::isSpace(c));
+    };
+    qsizetype i = 0, n = size;
+    while (i < n && blank(i))
+        ++i;
+    while (n > i && blank(n - 1))
+        --n;
+    if (n == i || n - i > 400)
+        return std::nullopt;
+    auto digit = [&](qsizetype k) { return k < n && unitAt(text, k) >= u'0' && unitAt(text, k) <= u'9'; };
+    NumberText out;
+    std::string& a = out.decimal;
+    a.reserve(static_cast<size_t>(n - i));
+    if (unitAt(text, i) == u'+' || unitAt(text, i) == u'-') {
+        if (unitAt(text, i) == u'-')
+            a.push_back('-');
+        ++i;
+    }
+    int digits = 0;
+    auto take = [&](qsizetype k) {
+        const char c = static_cast<char>(unitAt(text, k));
+        a.push_back(c);
+        if (c != '0' || out.significantDigits > 0)
+            ++out.significantDigits;
+        ++digits;
+    };
+    // The whole digits, with the commas the shape allows.
+    const qsizetype wholeStart = i;
+    int group = 0;
+    bool grouped = false;
+    while (digit(i) || (i < n && unitAt(text, i) == u',' && (shape & (kAnyCommas | kThousandGroups)))) {
+        if (unitAt(text, i) == u',') {
+            if ((shape & kThousandGroups) && (group == 0 || (grouped && group != 3) || (!grouped && group > 3)))
+                return std::nullopt;
+            grouped = true;
+            group = 0;
+        } else {
+            take(i);
+            ++group;
+        }
+        ++i;
+    }
+    if ((shape & kThousandGroups) && grouped && group != 3)
+        return std::nullopt;
+    out.leadingZero = digits > 1 && unitAt(text, wholeStart) == u'0';
+    if (i < n && unitAt(text, i) == u'.') {
+        a.push_back('.');
+        ++i;
+        while (digit(i))
+            take(i++);
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (a.back() == '.')
+        a.pop_back();   // "5." reads as 5
+    if (i < n && (unitAt(text, i) == u'e' || unitAt(text, i) == u'E')) {
+        a.push_back('e');
+        ++i;
+        if (i < n && (unitAt(text, i) == u'+' || unitAt(text, i) == u'-'))
+            a.push_back(static_cast<char>(unitAt(text, i++)));
+        if (!digit(i))
+            return std::nullopt;
+        while (digit(i))
+            a.push_back(static_cast<char>(unitAt(text, i++)));
+    }
+    if (i != n)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+NumberRead doubleOfNumber(const NumberText& number, double& out)
+{
+    const std::string& a = number.decimal;
+    const auto res = std::from_chars(a.data(), a.data() + a.size(), out);
+    if (res.ec == std::errc::result_out_of_range) {
+        const size_t e = a.find('e');
+        if (e != std::string::npos && e + 1 < a.size() && a[e + 1] == '-') {
+            out = 0;   // too small to hold: zero
+            return NumberRead::Number;
+        }
+        return NumberRead::TooLarge;
+    }
+    if (res.ec != std::errc() || !std::isfinite(out))
+        return NumberRead::NotNumber;
+    return NumberRead::Number;
+}
+
+std::optional<Currency> currencyOfDecimal(std::string_view text)
+{
+    const auto scanned = scanNumberIn(text, kPlainNumber);
+    if (!scanned)
+        return std::nullopt;
+    // The scanned form: '-'?, digits, ('.' digits)?, ('e' sign? digits)?.
+    const std::string& t = scanned->decimal;
     size_t i = 0;
     const size_t n = t.size();
-    bool negative = false;
-    if (i < n && (t[i] == '+' || t[i] == '-'))
-        negative = t[i++] == '-';
+    const bool negative = t[0] == '-';
+    if (negative)
+        ++i;
     std::string digits;
     long fraction = 0;
     bool point = false;
-    for (; i < n && ((t[i] >= '0' && t[i] <= '9') || (t[i] == '.' && !point)); ++i) {
+    for (; i < n && t[i] != 'e'; ++i) {
         if (t[i] == '.') {
             point = true;
             continue;
@@ -444,20 +576,16 @@ std::optional<Currency> currencyOfDecimal(std::string_view t)
             ++fraction;
     }
     long exponent = 0;
-    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    if (i < n) {
         ++i;
         bool negExp = false;
-        if (i < n && (t[i] == '+' || t[i] == '-'))
+        if (t[i] == '+' || t[i] == '-')
             negExp = t[i++] == '-';
-        if (i >= n)
-            return std::nullopt;
-        for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i)
+        for (; i < n; ++i)
             exponent = std::min(exponent * 10 + (t[i] - '0'), 100000L);
         if (negExp)
             exponent = -exponent;
     }
-    if (i != n)
-        return std::nullopt;
     // value = digits * 10^(exponent - fraction); units of 1/10000 = digits * 10^shift
     const long shift = exponent - fraction + 4;
     using Big = __int128;
@@ -638,31 +766,28 @@ int compareCurrency(Currency c, double d)
     return beyond ? 1 : 0;
 }
 
-QString numberText(double d)
+char* writeNumberText(double d, char* out)
 {
     if (std::isnan(d))
-        return QStringLiteral("NaN");
-    if (d == std::floor(d) && std::fabs(d) < 1e15)
-        return QString::number(static_cast<std::int64_t>(d));
-    if (std::fabs(d) >= 1e11 && std::fabs(d) < 1e15) {
-        // An amount of four decimals or fewer past 15 digits (a Currency
-        // value such as 999999999999.9999) is shown whole, as Currency
-        // shows it: the 15 digits would round it to another amount.
-        char text[40];
-        const auto written = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
-        if (written.ec == std::errc()) {
-            const std::string_view t(text, static_cast<size_t>(written.ptr - text));
-            const size_t point = t.find('.');
-            if (point != std::string_view::npos && t.size() - point - 1 <= 4)
-                return QString::fromLatin1(text, written.ptr - text);
-        }
+        return std::copy_n("NaN", 3, out);
+    if (std::isinf(d))
+        return d > 0 ? std::copy_n("inf", 3, out) : std::copy_n("-inf", 4, out);
+    if (d == 0) {
+        *out = '0';   // -0 too
+        return out + 1;
     }
-    QString s = QString::number(d, 'g', 15);
-    if (s.contains(QLatin1Char('e'))) {
-        // 1.5e+20 -> 1.5E+20, as the engine writes it
-        s = s.toUpper();
-    }
-    return s;
+    // printf's %g with 15 digits is the rule itself: 15 significant digits,
+    // no trailing zeros, E form from 1E+15 up and below 1E-04, an exponent of
+    // two digits at least.
+    char* end = std::to_chars(out, out + kNumberTextRoom, d, std::chars_format::general, 15).ptr;
+    std::replace(out, end, 'e', 'E');
+    return end;
+}
+
+QString numberText(double d)
+{
+    char text[kNumberTextRoom];
+    return QString::fromLatin1(text, writeNumberText(d, text) - text);
 }
 
 QString sqlNumber(double d)
@@ -674,6 +799,8 @@ QString sqlNumber(double d)
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
+std::optional<NumberText> scanNumber(QStringView text, unsigned shape) { return scanNumberIn(text, shape); }
+
 std::optional<double> readTypedNumber(const QString& typed)
 {
     double d = 0;
@@ -682,63 +809,23 @@ std::optional<double> readTypedNumber(const QString& typed)
     return d;
 }
 
-NumberRead readNumberText(const QString& text, double& out)
+NumberRead readNumberText(const QString& text, double& out, unsigned shape)
 {
-    const QString t = text.trimmed();
-    const qsizetype n = t.size();
-    if (n == 0 || n > 400)
+    const auto scanned = scanNumber(text, shape);
+    if (!scanned)
         return NumberRead::NotNumber;
-    char ascii[416];
-    int a = 0;
-    qsizetype i = 0;
-    if (t[0] == u'+' || t[0] == u'-') {
-        if (t[0] == u'-')
-            ascii[a++] = '-';
-        ++i;
-    }
-    int digits = 0;
-    auto digit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
-    while (digit(i)) {
-        ascii[a++] = static_cast<char>(t[i++].unicode());
-        ++digits;
-    }
-    if (i < n && t[i] == u'.') {
-        ascii[a++] = '.';
-        ++i;
-        while (digit(i)) {
-            ascii[a++] = static_cast<char>(t[i++].unicode());
-            ++digits;
-        }
-    }
-    if (digits == 0)
+    return doubleOfNumber(*scanned, out);
+}
+
+NumberRead readCurrencyText(QStringView text, Currency& out)
+{
+    const auto scanned = scanNumber(text, kAnyCommas);
+    if (!scanned)
         return NumberRead::NotNumber;
-    bool negativeExponent = false;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        ascii[a++] = 'e';
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-')) {
-            negativeExponent = t[i] == u'-';
-            ascii[a++] = static_cast<char>(t[i++].unicode());
-        }
-        if (!digit(i))
-            return NumberRead::NotNumber;
-        while (digit(i) && a < 410)
-            ascii[a++] = static_cast<char>(t[i++].unicode());
-    }
-    if (i != n)
-        return NumberRead::NotNumber;
-    if (ascii[a - 1] == '.')
-        --a;   // "5." reads as 5
-    const auto res = std::from_chars(ascii, ascii + a, out);
-    if (res.ec == std::errc::result_out_of_range) {
-        if (negativeExponent) {
-            out = 0;   // too small to hold: zero
-            return NumberRead::Number;
-        }
+    const auto c = currencyOfDecimal(scanned->decimal);
+    if (!c)
         return NumberRead::TooLarge;
-    }
-    if (res.ec != std::errc() || !std::isfinite(out))
-        return NumberRead::NotNumber;
+    out = *c;
     return NumberRead::Number;
 }
 

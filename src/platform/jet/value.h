@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -19,15 +20,17 @@ struct DateTime {
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
-/// Calendar parts of a date; conversions round to whole seconds.
+/// Calendar parts of a date, to the millisecond.
 struct DateParts {
-    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
 /// True when the parts form a real date (year 100 to 9999) and a real time.
 bool validDate(const DateParts& p);
 DateTime toDateTime(const DateParts& p);
-DateParts toParts(DateTime d);
+/// The parts of a date rounded to whole seconds, as dates are shown, or with
+/// milliseconds kept, as dates are stored.
+DateParts toParts(DateTime d, bool milliseconds = false);
 
 /// True when the serial, rounded to whole seconds as dates are kept, falls
 /// on a day from 1/1/100 to 12/31/9999, the range of the engine's dates.
@@ -84,12 +87,21 @@ int compareCurrency(Currency c, double d);
 /// UTF-8 cannot hold.
 bool hasLoneSurrogate(QStringView text);
 
-/// "yyyy-mm-dd hh:mm:ss": the stored form, which sorts and compares as text.
+/// "yyyy-mm-dd hh:mm:ss", and ".fff" after it for a time with milliseconds:
+/// the stored form, which sorts and compares as text. A date keeps its time
+/// to the millisecond however it comes in.
 QString storedDate(DateTime d);
 /// Parses the stored form back; nullopt for anything else.
 std::optional<DateTime> parseStoredDate(const QString& s);
 /// True when text has exactly the stored date shape.
 bool looksStoredDate(const QString& s);
+/// True for the lengths of the stored form (19, or 23 with milliseconds),
+/// the quick test before a full one.
+inline bool storedDateLength(qsizetype n) { return n == 19 || n == 23; }
+/// True when the value falls on 12/30/1899, the day the serial counts from,
+/// once rounded as dates are shown: a time of day, shown and exported as its
+/// time alone (midnight included), never as a date.
+bool isTimeOfDay(DateTime d);
 /// The text the engine gives for a date: "m/d/yyyy", "h:nn:ss AM" or both. A
 /// value on 12/30/1899 (the serial's day 0) is a time alone, midnight included.
 QString displayDate(DateTime d);
@@ -100,7 +112,9 @@ QString displayDate(DateTime d);
 /// (a two-digit year 00 to 29 is 2000 to 2029, 30 to 99 is 1930 to 1999) and
 /// with the month's English name or its first three letters: "Jan 5 2000",
 /// "Jan 5, 2000", "5-Jan-2000", "5 January 2000". Times: h:mm or h:mm:ss on
-/// the 24-hour clock, or with AM or PM ("10:30 PM", "10:30:00PM", "10 PM").
+/// the 24-hour clock, or with AM or PM ("10:30 PM", "10:30:00PM", "10 PM");
+/// seconds may have a fraction of up to three digits ("10:30:00.25"), kept
+/// to the millisecond.
 /// A time alone falls on the day the serial counts from (12/30/1899), so
 /// every text displayDate gives reads back as the same value. nullopt for
 /// anything else, and for a day or time that does not exist.
@@ -152,8 +166,13 @@ private:
     std::variant<std::monostate, bool, std::int64_t, double, DateTime, QString, Currency> v_;
 };
 
-/// The engine's text for a double: up to 15 significant digits, no trailing zeros.
+/// The engine's text for a double: 15 significant digits, no trailing
+/// zeros, the E form from 1E+15 up and below 1E-04 ("1E-05", "1.5E+20").
 QString numberText(double d);
+/// The same text written as ASCII at out, which has kNumberTextRoom bytes;
+/// returns the end of what was written.
+inline constexpr int kNumberTextRoom = 32;
+char* writeNumberText(double d, char* out);
 
 /// A double as a number literal of the engine's SQL: the shortest decimal text
 /// that reads back as the same double (up to 17 significant digits), '.' for
@@ -161,19 +180,54 @@ QString numberText(double d);
 /// exponent. Throws JetError for NaN and infinities, which have no literal.
 QString sqlNumber(double d);
 
+/// The shapes a number's text may take beyond the plain one the engine's SQL
+/// reads: blanks around it, a sign, digits, one decimal point, an exponent.
+enum NumberShape : unsigned {
+    kPlainNumber = 0,
+    /// Commas among the whole digits are dropped ("1,000", "10,00"), as the
+    /// conversion functions and a Currency field read text.
+    kAnyCommas = 1,
+    /// Commas only between groups of three whole digits ("1,234", not
+    /// "1,23"), as the text import reads a file's numbers.
+    kThousandGroups = 2,
+    /// Only blanks around the number, not tabs or line ends.
+    kBlanksOnly = 4,
+};
+
+/// A number's text as read: the plain ASCII form every reader works on.
+struct NumberText {
+    std::string decimal;          ///< "-12.5e3": no "+", no commas, no point at the end
+    int significantDigits = 0;    ///< digits from the first that is not 0
+    bool leadingZero = false;     ///< a whole part of two or more digits that starts with 0 ("007")
+};
+
+/// The one reader of a number's text: the text in the given shape (the flags
+/// above), nullopt for text of any other shape.
+std::optional<NumberText> scanNumber(QStringView text, unsigned shape = kPlainNumber);
+
+enum class NumberRead { Number, NotNumber, TooLarge };
+
+/// The double of a scanned number: too large beyond the double range; a
+/// number too small to hold reads as 0.
+NumberRead doubleOfNumber(const NumberText& number, double& out);
+
 /// A number typed by the user, as the engine's SQL reads it: blanks around
 /// it, a sign, digits, one decimal point and an exponent, no thousands
 /// separators. nullopt for anything else, and for values out of the double
 /// range ("1e999") or not a number ("inf", "nan").
 std::optional<double> readTypedNumber(const QString& typed);
 
-enum class NumberRead { Number, NotNumber, TooLarge };
-
 /// Text as the engine reads a number from text written into a number field:
 /// blanks around it, a sign, digits with one decimal point, an exponent.
 /// "nan", "inf", hex and thousands separators are no number; a number beyond
 /// the double range is too large; one too small to hold reads as 0.
-NumberRead readNumberText(const QString& text, double& out);
+NumberRead readNumberText(const QString& text, double& out, unsigned shape = kPlainNumber);
+
+/// Text as an amount, as CCur and a Currency field read it: the number's
+/// text with commas among its whole digits (kAnyCommas), rounded half to even
+/// on its decimal digits to four decimals. Too large beyond the Currency
+/// range.
+NumberRead readCurrencyText(QStringView text, Currency& out);
 
 /// A Single as the engine keeps it: the double rounded to the nearest float,
 /// then taken as the shortest decimal that reads back as that float (0.16,

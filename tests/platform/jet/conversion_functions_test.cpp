@@ -35,6 +35,9 @@ TEST_F(ConversionFunctions, ValuesNullAndTextThatDoesNotConvert)
         {"CDATE(\"1/2/2003 1:04:05 PM\")", "1/2/2003 1:04:05 PM"}, {"CDATE(36526)", "1/1/2000"},
         {"CDATE(\"36526.5\")", "1/1/2000 12:00:00 PM"}, {"CDATE(\"soon\")", mismatch}, {"CDATE(NULL)", null},
         {"CDATE(3e6)", overflow},
+        // hexadecimal and octal whole numbers: four hex digits are an Integer
+        {"CDBL(\"&H10\")", "16"}, {"CLNG(\"&HFFFF\")", "-1"}, {"CDBL(\" &o17 \")", "15"}, {"CCUR(\"&H10\")", "16"},
+        {"CDBL(\"&H1G\")", mismatch}, {"CDBL(\"&H\")", mismatch}, {"CDBL(\"&H100000000\")", overflow},
     };
     for (const auto& c : cases)
         EXPECT_EQ(eval(QString::fromLatin1(c.expression)).toStdString(), c.value.toStdString()) << c.expression;

@@ -346,3 +346,149 @@ TEST_F(DialectValues, ATimeOfDayAloneIsItsTimeWhereverItBecomesText)
 }
 
 } // namespace
+
+// UCase and LCase map one character to one, as Format's ">" and "<" do: a
+// character whose capital is two characters stays as it is, so no text
+// changes its length.
+TEST_F(DialectValues, UCaseAndLCaseMapOneCharacterToOne)
+{
+    check({
+        {"UCase(\"straße\")", "STRAßE"},
+        {"Len(UCase(\"straße\"))", "6"},
+        {"UCase(\"\xEF\xAC\x81" "eld\")", "\xEF\xAC\x81" "ELD"},   // the fi ligature has no one-character capital
+        {"LCase(\"ÄÖÜ\")", "äöü"},
+        {"UCase(\"ǆ\")", "Ǆ"},
+        {"UCase(12)", "12"},
+        {"UCase(Null)", "<null>"},
+        {"Format(\"straße\", \">\")", "STRAßE"},
+        {"Format(\"ABC\", \"<\")", "abc"},
+        {"Format(word, \">\")", "ABC"},
+        {"Format(12.5, \">\")", "12.5"},
+        {"Format(dt, \">\")", "1/2/2003"},
+        {"Format(Null, \">\")", "<null>"},
+    });
+}
+
+// A double's text has 15 significant digits whatever its size: the E form
+// from 1E+15 up and below 1E-04, the plain decimal between.
+TEST_F(DialectValues, ADoublesTextHasFifteenSignificantDigits)
+{
+    check({
+        {"CDbl(\"123456789012.1234\")", "123456789012.123"},
+        {"CDbl(\"999999999999.9999\")", "1000000000000"},
+        {"CDbl(\"123456789012345.6\")", "123456789012346"},
+        {"CDbl(\"12345678901.2345\")", "12345678901.2345"},
+        {"1e15", "1E+15"},
+        {"1e15 + 0.3", "1E+15"},
+        {"999999999999999.9", "1E+15"},
+        {"1.5e20", "1.5E+20"},
+        {"0.0001", "0.0001"},
+        {"0.00001", "1E-05"},
+        {"-0.000012345", "-1.2345E-05"},
+        {"1/3", "0.333333333333333"},
+        {"2/3", "0.666666666666667"},
+        {"1.7976931348623157e308", "1.79769313486232E+308"},
+        {"4.9e-324", "4.94065645841247E-324"},
+        {"-0", "0"},
+        {"CStr(1e20 / 3)", "3.33333333333333E+19"},
+    });
+}
+
+// Val reads the number at the start of a text: blanks, tabs and line feeds
+// anywhere dropped, "&H" and "&O" read, an exponent read, and it stops at the
+// first character that is no part of a number.
+TEST_F(DialectValues, ValReadsTheNumberAtTheStartOfTheText)
+{
+    check({
+        {"Val(\"12abc\")", "12"},
+        {"Val(\"  12 34\")", "1234"},
+        {"Val(\" 1615 198th Street N.E.\")", "1615198"},
+        {"Val(Chr(9) & \"7\")", "7"},
+        {"Val(Chr(10) & \"7\")", "7"},
+        {"Val(\"1.2.3\")", "1.2"},
+        {"Val(\"2.5E-3x\")", "0.0025"},
+        {"Val(\"1e3\")", "1000"},
+        {"Val(\"1d2\")", "100"},
+        {"Val(\"1e\")", "1"},
+        {"Val(\"-5\")", "-5"},
+        {"Val(\"+.5\")", "0.5"},
+        {"Val(\"- 5\")", "-5"},
+        {"Val(\".\")", "0"},
+        {"Val(\"abc\")", "0"},
+        {"Val(\"\")", "0"},
+        {"Val(\"&H10\")", "16"},
+        {"Val(\"&hff\")", "255"},
+        {"Val(\"&HFFFF\")", "-1"},
+        {"Val(\"&H10000\")", "65536"},
+        {"Val(\"&HFFFFFFFF\")", "-1"},
+        {"Val(\"&O17\")", "15"},
+        {"Val(\"&O177777\")", "-1"},
+        {"Val(\"&H1G\")", "1"},
+        {"Val(\"1e999\")", "error: Overflow"},
+        {"Val(\"&H100000000\")", "error: Overflow"},
+        {"Val(dt)", "1"},
+        {"Val(Null)", "error: Invalid use of Null"},
+    });
+}
+
+// Chr and Asc count in Windows-1252, the system's code page; a code outside
+// it, or a character it has no code for, is refused.
+TEST_F(DialectValues, ChrAndAscCountInTheSystemsCodePage)
+{
+    check({
+        {"Chr(65)", "A"},
+        {"Chr(128)", "€"},
+        {"Chr(150)", "–"},
+        {"Chr(255)", "ÿ"},
+        {"Chr(65.5)", "B"},
+        {"Chr(66.5)", "B"},
+        {"Len(Chr(0))", "1"},
+        {"Asc(\"€\")", "128"},
+        {"Asc(\"–x\")", "150"},
+        {"Asc(\"A\")", "65"},
+        {"Asc(Chr(156))", "156"},
+        {"Chr(256)", kInvalidCall},
+        {"Chr(-1)", kInvalidCall},
+        {"Chr(55296)", kInvalidCall},
+        {"Chr(8364)", kInvalidCall},
+        {"Asc(\"Ā\")", kInvalidCall},
+        {"Asc(\"\")", kInvalidCall},
+        {"Chr(Null)", "error: Invalid use of Null"},
+        {"Chr(\"x\")", kMismatch},
+    });
+    // Nothing that is not a whole character is ever stored.
+    EXPECT_EQ(run(QStringLiteral("UPDATE t SET word = Chr(55296)")).toStdString(),
+              "error: Invalid procedure call or argument.");
+    EXPECT_EQ(eval(QStringLiteral("word")), QStringLiteral("abc"));
+}
+
+// Lengths, starts and counts are rounded half to even, as every whole-number
+// argument is, never cut.
+TEST_F(DialectValues, LengthAndStartArgumentsRoundHalfToEven)
+{
+    check({
+        {"Left(\"abc\", 1.5)", "ab"},
+        {"Left(\"abc\", 2.5)", "ab"},
+        {"Left(\"abcd\", 2.6)", "abc"},
+        {"Right(\"abc\", 1.5)", "bc"},
+        {"Right(\"abc\", 0.5)", ""},
+        {"Mid(\"abcdef\", 2.5, 1)", "b"},
+        {"Mid(\"abcdef\", 3.5, 1.5)", "de"},
+        {"Mid(\"abcdef\", 1.6)", "bcdef"},
+        {"InStr(1.5, \"abab\", \"a\")", "3"},
+        {"InStr(2.5, \"abab\", \"a\")", "3"},
+        {"Len(Space(2.5))", "2"},
+        {"Len(Space(3.5))", "4"},
+        {"Left(\"abc\", \"2\")", "ab"},
+        {"Left(\"abc\", -1)", kInvalidCall},
+        {"Left(\"abc\", -0.5)", ""},
+        {"Mid(\"abc\", 0.5)", kInvalidCall},
+        {"InStr(0.4, \"abc\", \"a\")", kInvalidCall},
+        {"Left(\"abc\", \"x\")", kMismatch},
+        {"Right(\"abc\", \"x\")", kMismatch},
+        {"Mid(\"abc\", Null)", "error: Invalid use of Null"},
+        {"InStr(Null, \"abc\", \"a\")", "error: Invalid use of Null"},
+        {"Left(Null, 1)", "<null>"},
+        {"Left(\"abc\", 3e9)", "error: Overflow"},
+    });
+}

@@ -103,8 +103,9 @@ TEST_F(ExpressionValues, EachExpressionGivesTheDialectsValueOrItsError)
         {"CCUR(\"-0.00015\")", "-0.0002"},
         {"CCUR(0.00015)", "0.0002"},
         {"CCUR(\"1.00005\")", "1"},
-        {"CCUR(\"999999999999.9999\")", "999999999999.9999"},
+        {"CSTR(CCUR(\"999999999999.9999\"))", "999999999999.9999"},
         {"CCUR(\"1,234.56785\")", "1234.5678"},
+        {"CSTR(CCUR(\"922,337,203,685,477.5807\"))", "922337203685477.5807"},
         {"CCUR(\"922337203685477.5808\")", kOverflow},
         // sums of dates are not built: refused, never the sum of the years
         {"SUM(dt)", kMismatch},
@@ -148,6 +149,31 @@ TEST_F(ExpressionValues, StatementsStoreDatesAndSelectByDateArithmetic)
     EXPECT_EQ(rows(QStringLiteral("SELECT l FROM t WHERE n * 4 = 1 AND l = 7")), QStringList{QStringLiteral("7")});
     EXPECT_EQ(run(QStringLiteral("DELETE FROM t WHERE dt < 37624.5")), QString());
     EXPECT_EQ(rows(QStringLiteral("SELECT l FROM t")), QStringList{QStringLiteral("2")});
+}
+
+// A date keeps its time to the millisecond on every road in, and is shown in
+// whole seconds.
+TEST_F(ExpressionValues, ADateKeepsItsTimeToTheMillisecond)
+{
+    const struct { const char* value; const char* serial; const char* shown; } cases[] = {
+        {"37623.00001", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"CDate(37623.00001)", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"'2003-01-02 00:00:00.864'", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"CDate('1/2/2003 12:00:00.864 AM')", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"#1/2/2003 12:00:00.864 AM#", "37623.00001", "1/2/2003 12:00:01 AM"},
+        {"#1/2/2003 18:00:00.4#", "37623.7500046296", "1/2/2003 6:00:00 PM"},
+        {"dt + 0.25 / 86400", "37623.0000028935", "1/2/2003"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(run(QStringLiteral("UPDATE t SET dt2 = %1").arg(QLatin1String(c.value))), QString());
+        EXPECT_EQ(eval(QStringLiteral("CDbl(dt2)")), QString::fromLatin1(c.serial));
+        EXPECT_EQ(eval(QStringLiteral("dt2")), QString::fromLatin1(c.shown));
+    }
+    // Compared, the milliseconds count: 864 ms past midnight is after midnight.
+    EXPECT_EQ(rows(QStringLiteral("SELECT l FROM t WHERE dt2 > dt")), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(run(QStringLiteral("UPDATE t SET dt2 = 37623.00001")), QString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT l FROM t WHERE dt2 = #1/2/2003#")), QStringList());
 }
 
 TEST_F(ExpressionValues, ANumberWrittenIntoTextTakesTheDialectsText)
@@ -251,8 +277,11 @@ TEST_F(ExpressionValues, CurrencyIsTheSameAmountOnTheGridInSqlInTheExportsAndBac
 
     const QString xls = dir.filePath(QStringLiteral("out.xls"));
     db.execute(QStringLiteral("SELECT k, c INTO [Excel 8.0;Database=%1].[tc] FROM tc").arg(xls), jet::dbFailOnError);
+    // A worksheet holds doubles: read back, an amount shows as a Double does,
+    // with 15 significant digits (xlrd below sees every digit the file holds).
     EXPECT_EQ(column(QStringLiteral("SELECT T.c FROM [Excel 8.0;HDR=YES;Database=%1].[tc$] AS T ORDER BY T.k").arg(xls)),
-              amounts);
+              QStringList({QStringLiteral("1000000000000"), QStringLiteral("-1000000000000"),
+                           QStringLiteral("123456789012.346"), QStringLiteral("0.0002"), QStringLiteral("-123.4567")}));
 
     db.execute(QStringLiteral("SELECT k, c INTO [TEXT;Database=%1].[out.txt] FROM tc").arg(dir.path()), jet::dbFailOnError);
     QFile text(dir.filePath(QStringLiteral("out.txt")));

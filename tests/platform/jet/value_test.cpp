@@ -132,3 +132,89 @@ TEST(DateText, EveryDisplayedDateReadsBackUnchanged)
         EXPECT_EQ(back->serial, d.serial) << shown.toStdString();
     }
 }
+
+// A date keeps its time to the millisecond in its stored form, and is shown
+// in whole seconds.
+TEST(DateSerial, MillisecondsAreKeptAndShownInWholeSeconds)
+{
+    const struct {
+        DateParts parts;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {{2003, 1, 2, 0, 0, 0, 864}, "2003-01-02 00:00:00.864", "1/2/2003 12:00:01 AM"},
+        {{2003, 1, 2, 13, 0, 0, 250}, "2003-01-02 13:00:00.250", "1/2/2003 1:00:00 PM"},
+        {{1899, 12, 30, 10, 30, 0, 1}, "1899-12-30 10:30:00.001", "10:30:00 AM"},
+        {{1899, 12, 29, 6, 0, 0, 400}, "1899-12-29 06:00:00.400", "12/29/1899 6:00:00 AM"},
+        {{1899, 12, 29, 6, 0, 0, 600}, "1899-12-29 06:00:00.600", "12/29/1899 6:00:01 AM"},
+        {{2003, 1, 2, 13, 0, 0, 0}, "2003-01-02 13:00:00", "1/2/2003 1:00:00 PM"},
+    };
+    for (const auto& c : cases) {
+        const DateTime d = toDateTime(c.parts);
+        EXPECT_EQ(storedDate(d).toStdString(), c.stored);
+        EXPECT_EQ(displayDate(d).toStdString(), c.shown) << c.stored;
+        const auto back = parseStoredDate(QString::fromLatin1(c.stored));
+        ASSERT_TRUE(back) << c.stored;
+        EXPECT_EQ(storedDate(*back).toStdString(), c.stored);
+        EXPECT_NEAR(back->serial, d.serial, 1e-12) << c.stored;
+    }
+    // Shown in whole seconds, the last millisecond of 9999 is a day past the
+    // engine's dates, so no such date is kept.
+    EXPECT_FALSE(dateInRange(toDateTime({9999, 12, 31, 23, 59, 59, 999})));
+    // The serial 37623.00001 is 864 milliseconds past midnight.
+    EXPECT_EQ(storedDate(DateTime{37623.00001}), QStringLiteral("2003-01-02 00:00:00.864"));
+    for (const char* broken : {"2003-01-02 00:00:00.86", "2003-01-02 00:00:00,864", "2003-01-02 00:00:00.8640"})
+        EXPECT_FALSE(parseStoredDate(QString::fromLatin1(broken))) << broken;
+    const struct { const char* typed; const char* stored; } typed[] = {
+        {"1/2/2003 10:30:00.25", "2003-01-02 10:30:00.250"},
+        {"10:30:05.5 PM", "1899-12-30 22:30:05.500"},
+        {"10:30:05.125", "1899-12-30 10:30:05.125"},
+        {"10:30:05.1234", nullptr},
+        {"10:30.5", nullptr},
+        {"10:30:05.", nullptr},
+    };
+    for (const auto& t : typed) {
+        const auto d = readDateText(QString::fromLatin1(t.typed));
+        EXPECT_EQ(d ? storedDate(*d).toStdString() : std::string("refused"), t.stored ? t.stored : "refused") << t.typed;
+    }
+}
+
+// The one reader of a number's text, in each of its shapes.
+TEST(NumberText, OneReaderWithAShapeForCommas)
+{
+    constexpr unsigned plain = kPlainNumber, commas = kAnyCommas, groups = kThousandGroups | kBlanksOnly;
+    const struct {
+        const char* text;
+        unsigned shape;
+        const char* decimal;   // nullptr: no number of that shape
+    } cases[] = {
+        {" -12.5e3 ", plain, "-12.5e3"},
+        {"+.5", plain, ".5"},
+        {"5.", plain, "5"},
+        {"1E+05", plain, "1e+05"},
+        {"\t7\n", plain, "7"},
+        {"1,000", plain, nullptr},
+        {"1.2.3", plain, nullptr},
+        {"1e", plain, nullptr},
+        {".", plain, nullptr},
+        {"&H10", plain, nullptr},
+        {"inf", plain, nullptr},
+        {"1,000.5", commas, "1000.5"},
+        {"10,00", commas, "1000"},
+        {"1.0,5", commas, nullptr},
+        {"1,234,567", groups, "1234567"},
+        {"1,23", groups, nullptr},
+        {"1234,567", groups, nullptr},
+        {",123", groups, nullptr},
+        {"\t7", groups, nullptr},
+        {" 7 ", groups, "7"},
+    };
+    for (const auto& c : cases) {
+        const auto got = scanNumber(QString::fromLatin1(c.text), c.shape);
+        EXPECT_EQ(got ? got->decimal : std::string("none"), c.decimal ? c.decimal : "none") << c.text;
+    }
+    const auto zip = scanNumber(QStringLiteral("007"));
+    ASSERT_TRUE(zip);
+    EXPECT_TRUE(zip->leadingZero);
+    EXPECT_EQ(scanNumber(QStringLiteral("0.000123"))->significantDigits, 3);
+}
