@@ -83,6 +83,28 @@ TEST_F(CaseRun, ConvertsTheSelectedValuesOnly)
     }
 }
 
+// A text shaped like a stored date is text: UPPERCASE and lowercase leave it
+// as it is, and a pattern finds it by its own characters.
+TEST_F(CaseRun, TextShapedLikeAStoredDateStaysItsText)
+{
+    const std::vector<std::optional<QString>> stamps = {u"2003-01-02 00:00:00"_qs, u"2004-05-06 07:08:09"_qs,
+                                                        u"abc"_qs};
+    for (const auto& [mode, pattern, expected] :
+         {std::tuple{CaseMode::Upper, QString(), QStringList{u"2003-01-02 00:00:00"_qs, u"2004-05-06 07:08:09"_qs, u"ABC"_qs}},
+          std::tuple{CaseMode::Lower, QString(), QStringList{u"2003-01-02 00:00:00"_qs, u"2004-05-06 07:08:09"_qs, u"abc"_qs}},
+          std::tuple{CaseMode::Upper, u"2003-*"_qs, QStringList{u"2003-01-02 00:00:00"_qs, u"2004-05-06 07:08:09"_qs, u"abc"_qs}}}) {
+        SCOPED_TRACE(pattern.toStdString());
+        jet::Database fresh = open(QStringLiteral("stamps%1%2.sys").arg(int(mode)).arg(pattern.isEmpty()));
+        std::vector<Row> rows;
+        for (const auto& n : stamps)
+            rows.push_back(named(n));
+        listfixture::makeList(fresh, rows);
+        const CaseResult r = runCaseConversion(fresh, request(mode, pattern, pattern.isEmpty()));
+        ASSERT_EQ(r.outcome, CaseOutcome::Done) << r.message.toStdString();
+        EXPECT_EQ(listfixture::column(fresh, QStringLiteral("Name")), expected);
+    }
+}
+
 TEST_F(CaseRun, OnlyATextColumnNamedExactlyQualifies)
 {
     const QStringList before = listfixture::column(db, QStringLiteral("Name"));

@@ -665,11 +665,8 @@ Value coerce(const Value& v, int fieldType)
     case dbCurrency: {
         // Four decimals, the currency type's scale, rounded on the decimal
         // digits as typed (on the shortest decimal of a double), kept exact.
-        if (v.isCurrency()) {
-            if (v.currency().units < -kCurrencyMaxUnits)
-                overflowError();   // the one count below the range
+        if (v.isCurrency())
             return v;
-        }
         std::optional<Currency> c;
         if (v.kind() == Kind::Long || v.kind() == Kind::Bool) {
             c = currencyOfWhole(v.toLong());

@@ -134,7 +134,7 @@ public:
                 out = Cell{Cell::Int, v.i, 0, nullptr, 0};
                 continue;
             case drivers::CellView::Kind::Currency:
-                if (type != dbCurrency || v.i < -kCurrencyMaxUnits)
+                if (type != dbCurrency)
                     break;
                 out = Cell{Cell::Int, v.i, 0, nullptr, 0};
                 continue;
@@ -216,7 +216,23 @@ private:
     std::vector<QByteArray> text_;
 };
 
-ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow)
+/// The size a column of the field type gets in a table made from a query.
+int sizeOfType(int type)
+{
+    switch (type) {
+    case dbBoolean: case dbByte: return 1;
+    case dbInteger: return 2;
+    case dbLong: case dbSingle: return 4;
+    case dbCurrency: case dbDouble: case dbDate: return 8;
+    default: return 0;
+    }
+}
+
+/// The columns of a query's result: a table's column keeps its definition,
+/// an expression takes the type of the expression (itemTypes, from the
+/// translation); only an expression whose type the translation does not know
+/// takes the kind of its first value.
+ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector<int>& itemTypes = {})
 {
     ColumnList cols;
     QStringList seen;
@@ -252,6 +268,11 @@ ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow)
         hasRow = s.step();
         for (int i : untyped) {
             ColumnInfo& c = cols[static_cast<size_t>(i)];
+            if (static_cast<size_t>(i) < itemTypes.size() && itemTypes[static_cast<size_t>(i)] != 0) {
+                c.type = itemTypes[static_cast<size_t>(i)];
+                c.size = sizeOfType(c.type);
+                continue;
+            }
             const int st = hasRow ? sqlite3_column_type(s.get(), i) : SQLITE_NULL;
             bool looksDate = false;
             if (st == SQLITE_TEXT)
@@ -277,12 +298,12 @@ ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow)
 } // namespace
 
 void createTableFromSelect(Connection& c, const QString& schema, const QString& name, const QString& selectSql,
-                           RowFeed* knownRows)
+                           RowFeed* knownRows, const std::vector<int>& itemTypes)
 {
     QB_JET_CALL(&c);
     Stmt s(&c, selectSql);
     bool stepped = false, hasRow = false;
-    const ColumnList cols = resultColumns(s, stepped, hasRow);
+    const ColumnList cols = resultColumns(s, stepped, hasRow, itemTypes);
     QStringList defs;
     for (const ColumnInfo& col : cols)
         defs << columnDefinition(col, false, false);
@@ -316,6 +337,14 @@ void createTableFromSelect(Connection& c, const QString& schema, const QString& 
                     sqlite3_bind_int64(ins.get(), at + 1, c->units);   // the count the column stores
                     continue;
                 }
+            if (cols[i].type == dbCurrency && s.declType(at).isEmpty() && sqlite3_column_type(s.get(), at) != SQLITE_NULL
+                && sqlite3_column_type(s.get(), at) != SQLITE_BLOB) {
+                // An amount an expression gives as a number or as its text:
+                // the count the column stores, or an overflow.
+                const Value amount = coerce(s.value(at, 0), dbCurrency);
+                sqlite3_bind_int64(ins.get(), at + 1, amount.currency().units);
+                continue;
+            }
             sqlite3_bind_value(ins.get(), at + 1, sqlite3_column_value(s.get(), at));
         }
         ins.step();
@@ -340,7 +369,7 @@ bool Database::createFromFeed(const Translated& t)
         const QByteArray name = ref.placeholder.toUtf8();
         const ScopedFeed rows(c, name.constData(), feed);
         try {
-            createTableFromSelect(c, QString(), t.intoName, t.sql);
+            createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes);
         } catch (const JetError&) {
             if (feed.error)
                 std::rethrow_exception(feed.error);
@@ -399,7 +428,7 @@ void Database::execute(const QString& sql, int options)
                 if (t.intoSpec.isEmpty()) {
                     if (!c.tableName(t.intoName).isEmpty())
                         throw JetError(errTableExists, QStringLiteral("Table '%1' already exists.").arg(t.intoName));
-                    createTableFromSelect(c, QString(), t.intoName, t.sql);
+                    createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes);
                     Stmt n(&c, QStringLiteral("SELECT count(*) FROM ") + quoteName(t.intoName));
                     n.step();
                     affected_ = n.int64(0);
@@ -408,7 +437,7 @@ void Database::execute(const QString& sql, int options)
                     drivers::Driver& d = drivers::driverFor(spec);
                     Stmt s(&c, t.sql);
                     bool stepped = false, hasRow = false;
-                    const ColumnList cols = resultColumns(s, stepped, hasRow);
+                    const ColumnList cols = resultColumns(s, stepped, hasRow, t.itemTypes);
                     bool first = true;
                     qint64 count = 0;
                     d.write(spec, t.intoName, cols, [&](std::vector<Value>& row) {

@@ -87,10 +87,12 @@ QString rollback();
 }
 
 /// Creates table name from a SELECT's result, keeping the source columns' types
-/// and order (expression columns take the type of their first value).
-/// knownRows, when given, are the rows selectSql gives, in its order, already
-/// computed by the caller: the table then takes them instead of running it.
+/// and order; an expression column takes its expression's type (itemTypes,
+/// as the translation gives them), or where that is not known the type of its
+/// first value. knownRows, when given, are the rows selectSql gives, in its
+/// order, already computed by the caller: the table then takes them instead
+/// of running it.
 void createTableFromSelect(Connection& c, const QString& schemaPrefix, const QString& name, const QString& selectSql,
-                           RowFeed* knownRows = nullptr);
+                           RowFeed* knownRows = nullptr, const std::vector<int>& itemTypes = {});
 
 } // namespace jet

@@ -1,14 +1,13 @@
 // SQL functions and the text collation that make SQLite answer as the engine
 // does. Every connection gets them at open (registerSqlFunctions).
 //
-// Text values pass through jetText(): numbers take the engine's number text and
-// a value in the stored date shape ("yyyy-mm-dd hh:mm:ss") takes the engine's
-// date text, so LIKE, CSTR, LEN and the string functions see dates and numbers
-// as the engine shows them. The cost of that shape test is a length check for
-// most values.
+// Text values pass through textOfValue(): numbers take the engine's number
+// text, and text stays the text it is, whatever its shape. A date reaches the
+// text functions as its text already: the translator passes every value whose
+// type is Date through jet_dtext where text is taken.
 #include "platform/jet/sqlfunctions.h"
 
-#include "common/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/engine_text.h"
 #include "platform/jet/error.h"
@@ -34,8 +33,8 @@ QString argText(sqlite3_value* v)
     return textFromUtf8(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v));
 }
 
-/// The engine's text form of a stored value; isNull set for SQL NULL.
-QString jetText(sqlite3_value* v, bool* isNull = nullptr)
+/// The engine's text of a value that is no date (see jet_dtext); isNull set for SQL NULL.
+QString textOfValue(sqlite3_value* v, bool* isNull = nullptr)
 {
     if (isNull)
         *isNull = false;
@@ -46,14 +45,7 @@ QString jetText(sqlite3_value* v, bool* isNull = nullptr)
         return QString();
     case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
     case SQLITE_FLOAT: return numberText(sqlite3_value_double(v));
-    default: {
-        QString s = argText(v);
-        if (storedDateLength(s.size())) {
-            if (auto d = parseStoredDate(s))
-                return displayDate(*d);
-        }
-        return s;
-    }
+    default: return argText(v);
     }
 }
 
@@ -114,6 +106,57 @@ void fnCurOut(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_blob(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
 }
 
+/// The amount of a value whose type is Currency or a whole number: an
+/// amount passed on whole (jet_cur_x), a whole number, a blob of a query's
+/// own amount, or the text of a decimal; a double only by its shortest
+/// decimal. nullopt with the error set on ctx.
+std::optional<Currency> amountArg(sqlite3_context* ctx, sqlite3_value* v)
+{
+    if (const auto c = currencyArg(v))
+        return c;
+    std::optional<Currency> c;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: c = currencyOfWhole(sqlite3_value_int64(v)); break;
+    case SQLITE_FLOAT: c = currencyOf(sqlite3_value_double(v)); break;
+    case SQLITE_BLOB: c = currencyOfBlob(sqlite3_value_blob(v), sqlite3_value_bytes(v)); break;
+    default: {
+        QByteArray typed = argText(v).trimmed().toLatin1();
+        double check = 0;
+        if (readNumberText(QString::fromLatin1(typed), check) != NumberRead::Number) {
+            sqlite3_result_error(ctx, "Data type mismatch in criteria expression.", -1);
+            return std::nullopt;
+        }
+        c = currencyOfDecimal(std::string_view(typed.constData(), static_cast<size_t>(typed.size())));
+        break;
+    }
+    }
+    if (!c)
+        sqlite3_result_error(ctx, "Numeric field overflow.", -1);
+    return c;
+}
+
+// jet_amount(x): a select item whose type is Currency, as the reader takes
+// an amount (currencyBlob), every digit kept.
+void fnAmount(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (const auto c = amountArg(ctx, argv[0])) {
+        const QByteArray b = currencyBlob(*c);
+        sqlite3_result_blob(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
+}
+
+// jet_units(x): the count of ten-thousandths of an amount or a whole number,
+// for a comparison of amounts that is exact.
+void fnUnits(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (const auto c = amountArg(ctx, argv[0]))
+        sqlite3_result_int64(ctx, c->units);
+}
+
 // jet_curavg(avg of counts): the mean amount, a double.
 void fnCurAvg(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -141,6 +184,7 @@ struct Pattern {
         bool negate = false;
     };
     std::vector<Tok> toks;
+    bool unclosed = false;   ///< a [ without its ]: no pattern the engine reads
 };
 
 Pattern compilePattern(const QString& raw)
@@ -159,9 +203,8 @@ Pattern compilePattern(const QString& raw)
         } else if (c == QLatin1Char('[')) {
             const int close = s.indexOf(QLatin1Char(']'), i + 1);
             if (close < 0) {
-                // An unclosed bracket matches itself, character for character.
-                p.toks.push_back({Pattern::Lit, c, {}, false});
-                continue;
+                p.unclosed = true;
+                return p;
             }
             QString body = s.mid(i + 1, close - i - 1);
             bool neg = false;
@@ -240,6 +283,8 @@ bool matchAt(const Pattern& p, size_t ti, const QString& s, int si)
 
 void deletePattern(void* p) { delete static_cast<Pattern*>(p); }
 
+const char* const kInvalidPattern = "Invalid pattern string.";
+
 void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     // LIKE calls like(pattern, text[, escape]).
@@ -250,17 +295,21 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     (void)argc;
     auto* pat = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
     if (!pat) {
-        pat = new Pattern(compilePattern(jetText(argv[0])));
+        pat = new Pattern(compilePattern(textOfValue(argv[0])));
         sqlite3_set_auxdata(ctx, 0, pat, deletePattern);
         pat = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
         if (!pat) {
             // SQLite dropped it (not a constant): compile for this call only.
-            Pattern once = compilePattern(jetText(argv[0]));
-            sqlite3_result_int(ctx, matchAt(once, 0, jetText(argv[1]).toCaseFolded(), 0));
+            Pattern once = compilePattern(textOfValue(argv[0]));
+            if (once.unclosed)
+                return sqlite3_result_error(ctx, kInvalidPattern, -1);
+            sqlite3_result_int(ctx, matchAt(once, 0, textOfValue(argv[1]).toCaseFolded(), 0));
             return;
         }
     }
-    sqlite3_result_int(ctx, matchAt(*pat, 0, jetText(argv[1]).toCaseFolded(), 0));
+    if (pat->unclosed)
+        return sqlite3_result_error(ctx, kInvalidPattern, -1);
+    sqlite3_result_int(ctx, matchAt(*pat, 0, textOfValue(argv[1]).toCaseFolded(), 0));
 }
 
 // ---- string functions -----------------------------------------------------
@@ -268,7 +317,7 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     bool isNull = false;
-    const QString s = jetText(argv[0], &isNull);
+    const QString s = textOfValue(argv[0], &isNull);
     if (isNull)
         sqlite3_result_null(ctx);
     else
@@ -318,7 +367,7 @@ void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    resultText(ctx, jetText(argv[0]).left(clampedInt(n)));
+    resultText(ctx, textOfValue(argv[0]).left(clampedInt(n)));
 }
 
 void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -328,7 +377,7 @@ void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    resultText(ctx, jetText(argv[0]).right(clampedInt(n)));
+    resultText(ctx, textOfValue(argv[0]).right(clampedInt(n)));
 }
 
 void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -341,7 +390,7 @@ void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    const QString s = jetText(argv[0]);
+    const QString s = textOfValue(argv[0]);
     resultText(ctx, s.mid(clampedInt(start - 1), len < 0 ? -1 : clampedInt(len)));
 }
 
@@ -349,7 +398,7 @@ template <QString (*F)(const QString&)>
 void fnText1(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     bool isNull = false;
-    const QString s = jetText(argv[0], &isNull);
+    const QString s = textOfValue(argv[0], &isNull);
     if (isNull)
         return sqlite3_result_null(ctx);
     resultText(ctx, F(s));
@@ -402,8 +451,8 @@ void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (compare == 0)
             cs = Qt::CaseSensitive;
     }
-    const QString hay = jetText(argv[first]);
-    const QString needle = jetText(argv[first + 1]);
+    const QString hay = textOfValue(argv[first]);
+    const QString needle = textOfValue(argv[first + 1]);
     if (start > hay.size() + 1)
         return sqlite3_result_int(ctx, 0);
     if (needle.isEmpty())
@@ -415,7 +464,7 @@ void fnCStr(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_error(ctx, "Invalid use of Null", -1);
-    resultText(ctx, jetText(argv[0]));
+    resultText(ctx, textOfValue(argv[0]));
 }
 
 // The value's text with every digit of a number kept: what a number literal of
@@ -429,7 +478,7 @@ void fnExactText(sqlite3_context* ctx, int, sqlite3_value** argv)
         if (std::isfinite(d))
             return resultText(ctx, sqlNumber(d));
     }
-    resultText(ctx, jetText(argv[0]));
+    resultText(ctx, textOfValue(argv[0]));
 }
 
 enum class Num { Ok, Mismatch, Overflow };
@@ -633,6 +682,33 @@ void fnCCur(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultCurrency(ctx, *c);
 }
 
+// Abs keeps its argument's type: an amount stays an amount (every digit),
+// a whole number whole, a date's serial its serial; text that is no number
+// is a type mismatch.
+void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    if (const auto c = currencyArg(v)) {
+        if (c->units == kCurrencyMinUnits)
+            return sqlite3_result_error(ctx, "Numeric field overflow.", -1);
+        return resultCurrency(ctx, Currency{c->units < 0 ? -c->units : c->units});
+    }
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        if (i == std::numeric_limits<sqlite3_int64>::min())
+            return sqlite3_result_double(ctx, -static_cast<double>(i));
+        return sqlite3_result_int64(ctx, i < 0 ? -i : i);
+    }
+    default: {
+        double d = 0;
+        if (numberArgument(ctx, v, d))
+            sqlite3_result_double(ctx, std::fabs(d));
+    }
+    }
+}
+
 void fnCSng(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     double d = 0;
@@ -689,7 +765,7 @@ void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_error(ctx, "Invalid use of Null", -1);
-    QString s = jetText(argv[0]);
+    QString s = textOfValue(argv[0]);
     s.removeIf([](QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; });
     const qsizetype n = s.size();
     auto at = [&](qsizetype k) { return k < n ? s[k].toUpper().unicode() : char16_t(0); };
@@ -739,6 +815,23 @@ void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_double(ctx, 0.0);
 }
 
+// jet_dtext(date): the engine's text of a value whose type is Date (the
+// translator writes it around such values where text is taken): a stored
+// date, or a serial, shown as the engine shows dates.
+void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return resultText(ctx, displayDate(DateTime{sqlite3_value_double(v)}));
+    default:
+        if (const auto d = parseStoredDate(argText(v)))
+            return resultText(ctx, displayDate(*d));
+        return sqlite3_result_value(ctx, v);
+    }
+}
+
 void fnIsNull(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     sqlite3_result_int(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? -1 : 0);
@@ -776,9 +869,6 @@ void fnPut(sqlite3_context* ctx, int, sqlite3_value** argv)
                 return sqlite3_result_error(ctx, kOverflowText, -1);
             return resultText(ctx, numberText(d));
         }
-        if (st == SQLITE_TEXT && storedDateLength(sqlite3_value_bytes(v)))
-            if (const auto d = parseStoredDate(argText(v)))
-                return resultText(ctx, displayDate(*d));
         return sqlite3_result_value(ctx, v);
     }
     if (st == SQLITE_INTEGER) {
@@ -947,7 +1037,7 @@ void fnArith(sqlite3_context* ctx, int, sqlite3_value** argv)
         if (op == Arith::Mul && (!amountA || !amountB)) {
             // An amount times a whole number: the count times the number.
             const __int128 p = static_cast<__int128>(amountA ? a.whole : b.whole) * (amountA ? b.whole : a.whole);
-            if (p >= -static_cast<__int128>(kCurrencyMaxUnits) && p <= kCurrencyMaxUnits)
+            if (p >= kCurrencyMinUnits && p <= kCurrencyMaxUnits)
                 r = Currency{static_cast<std::int64_t>(p)};
         } else {
             const auto x = amountA ? std::optional<Currency>(Currency{a.whole}) : currencyOfWhole(a.whole);
@@ -1073,7 +1163,7 @@ void fnAsc(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_error(ctx, "Invalid use of Null", -1);
-    const QString s = jetText(argv[0]);
+    const QString s = textOfValue(argv[0]);
     if (s.isEmpty())
         return sqlite3_result_error(ctx, kInvalidCall, -1);
     const int code = codepage::codeOf(s[0]);
@@ -1109,7 +1199,7 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     bool allNull = true;
     for (int i = 0; i < argc; ++i) {
         bool isNull = false;
-        out += jetText(argv[i], &isNull);
+        out += textOfValue(argv[i], &isNull);
         allNull = allNull && isNull;
     }
     if (allNull)
@@ -1273,6 +1363,7 @@ void registerSqlFunctions(sqlite3* db)
     add(db, "jet_ltrim", 1, fnText1<ltrimSpaces>);
     add(db, "jet_rtrim", 1, fnText1<rtrimSpaces>);
     add(db, "jet_text", 1, fnText1<same>);
+    add(db, "jet_dtext", 1, fnDateText);
     add(db, "jet_instr", 2, fnInstr);
     add(db, "jet_instr", 3, fnInstr);
     add(db, "jet_instr", 4, fnInstr);
@@ -1286,6 +1377,9 @@ void registerSqlFunctions(sqlite3* db)
     addAmount(db, "jet_ccur", 1, fnCCur);
     addAmount(db, "jet_cur", 1, fnCur);
     add(db, "jet_curavg", 1, fnCurAvg);
+    add(db, "jet_amount", 1, fnAmount);
+    add(db, "jet_units", 1, fnUnits);
+    addAmount(db, "jet_abs", 1, fnAbs);
     add(db, "jet_cur_out", 1, fnCurOut);
     add(db, "jet_csng", 1, fnCSng);
     add(db, "jet_cdec", 1, fnCDec);

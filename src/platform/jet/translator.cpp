@@ -5,6 +5,8 @@
 
 #include "platform/jet/error.h"
 #include "platform/jet/schema.h"
+#include "platform/jet/sql_parse.h"
+#include "platform/jet/sql_types.h"
 #include "platform/jet/value.h"
 
 #include <QHash>
@@ -14,247 +16,41 @@
 namespace jet {
 namespace {
 
-enum class T { Word, Name, Str, Date, Num, Op, LParen, RParen, Comma, Dot, Semi };
+using namespace sql;
 
-struct Tok {
-    T t;
-    QString text;   // Word: as written; Name: inside brackets; Str: value; Date: stored form
-    int pos = 0;
-    bool is(const char* w) const { return t == T::Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
-    bool op(const char* o) const { return t == T::Op && text == QLatin1String(o); }
-};
-
-using Toks = std::vector<Tok>;
-
-[[noreturn]] void fail(const QString& what, const QString& sql)
+/// Wraps v[a, b) as fn(v[a, b)).
+void wrapCall(Toks& v, size_t a, size_t b, const char* fn)
 {
-    throw JetError(errSyntax, what + QStringLiteral(" in statement: ") + sql.simplified());
+    const int pos = v[a].pos;
+    v.insert(v.begin() + static_cast<long>(b), Tok{T::RParen, QStringLiteral(")"), pos});
+    v.insert(v.begin() + static_cast<long>(a),
+             {Tok{T::Word, QString::fromLatin1(fn), pos}, Tok{T::LParen, QStringLiteral("("), pos}});
 }
 
-Toks tokenize(const QString& s)
+/// The depth-0 argument spans of the call (or list) whose "(" is at open.
+std::vector<std::pair<size_t, size_t>> callArguments(const Toks& v, size_t open)
 {
-    Toks out;
-    const int n = s.size();
-    int i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
-        const int start = i;
-        if (c == QLatin1Char('[')) {
-            const int close = s.indexOf(QLatin1Char(']'), i + 1);
-            if (close < 0)
-                fail(QStringLiteral("Missing ] in name"), s);
-            out.push_back({T::Name, s.mid(i + 1, close - i - 1), start});
-            i = close + 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            QString v;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        v += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                v += s[i++];
-            }
-            if (!closed)
-                fail(QStringLiteral("Missing closing quote"), s);
-            out.push_back({T::Str, v, start});
-        } else if (c == QLatin1Char('#')) {
-            const int close = s.indexOf(QLatin1Char('#'), i + 1);
-            if (close < 0)
-                fail(QStringLiteral("Missing # after date"), s);
-            const QString stored = dateLiteralToStored(s.mid(i + 1, close - i - 1));
-            if (stored.isEmpty())
-                fail(QStringLiteral("Invalid date '") + s.mid(i, close - i + 1) + QLatin1Char('\''), s);
-            out.push_back({T::Date, stored, start});
-            i = close + 1;
-        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit()
-                                   && (out.empty() || (out.back().t != T::Name && out.back().t != T::Word
-                                                       && out.back().t != T::RParen)))) {
-            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
-                ++i;
-            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-                int j = i + 1;
-                if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
-                    ++j;
-                if (j < n && s[j].isDigit()) {
-                    i = j;
-                    while (i < n && s[i].isDigit())
-                        ++i;
-                }
-            }
-            out.push_back({T::Num, s.mid(start, i - start), start});
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('_') || s[i] == QLatin1Char('$')))
-                ++i;
-            out.push_back({T::Word, s.mid(start, i - start), start});
-        } else if (c == QLatin1Char('(')) {
-            out.push_back({T::LParen, QStringLiteral("("), start});
-            ++i;
-        } else if (c == QLatin1Char(')')) {
-            out.push_back({T::RParen, QStringLiteral(")"), start});
-            ++i;
-        } else if (c == QLatin1Char(',')) {
-            out.push_back({T::Comma, QStringLiteral(","), start});
-            ++i;
-        } else if (c == QLatin1Char('.')) {
-            out.push_back({T::Dot, QStringLiteral("."), start});
-            ++i;
-        } else if (c == QLatin1Char(';')) {
-            out.push_back({T::Semi, QStringLiteral(";"), start});
-            ++i;
-        } else {
-            static const char* two[] = {"<>", "<=", ">=", "!="};
-            QString o(c);
-            for (const char* t : two)
-                if (s.mid(i, 2) == QLatin1String(t))
-                    o = QLatin1String(t);
-            if (QStringLiteral("=<>+-*/&\\^!%").contains(o[0]) || o.size() == 2) {
-                out.push_back({T::Op, o, start});
-                i += o.size();
-            } else {
-                fail(QStringLiteral("Unexpected character '") + c + QLatin1Char('\''), s);
-            }
+    std::vector<std::pair<size_t, size_t>> out;
+    const size_t close = pastClose(v, open);
+    if (close > v.size() || close < open + 2 || v[close - 1].t != T::RParen)
+        return out;
+    size_t start = open + 1;
+    int depth = 0;
+    for (size_t k = open + 1; k + 1 < close; ++k) {
+        if (v[k].t == T::LParen) {
+            ++depth;
+        } else if (v[k].t == T::RParen) {
+            --depth;
+        } else if (depth == 0 && v[k].t == T::Comma) {
+            out.emplace_back(start, k);
+            start = k + 1;
         }
     }
+    if (close - 1 > start)
+        out.emplace_back(start, close - 1);
     return out;
 }
 
-// Functions with the engine's meaning, written as jet_* in SQLite.
-const QHash<QString, QString>& functionMap()
-{
-    static const QHash<QString, QString> m = {
-        {QStringLiteral("LEN"), QStringLiteral("jet_len")},
-        {QStringLiteral("LEFT"), QStringLiteral("jet_left")},
-        {QStringLiteral("RIGHT"), QStringLiteral("jet_right")},
-        {QStringLiteral("MID"), QStringLiteral("jet_mid")},
-        {QStringLiteral("UCASE"), QStringLiteral("jet_ucase")},
-        {QStringLiteral("LCASE"), QStringLiteral("jet_lcase")},
-        {QStringLiteral("TRIM"), QStringLiteral("jet_trim")},
-        {QStringLiteral("LTRIM"), QStringLiteral("jet_ltrim")},
-        {QStringLiteral("RTRIM"), QStringLiteral("jet_rtrim")},
-        {QStringLiteral("INSTR"), QStringLiteral("jet_instr")},
-        {QStringLiteral("CSTR"), QStringLiteral("jet_cstr")},
-        {QStringLiteral("CLNG"), QStringLiteral("jet_clng")},
-        {QStringLiteral("CINT"), QStringLiteral("jet_cint")},
-        {QStringLiteral("CDBL"), QStringLiteral("jet_cdbl")},
-        {QStringLiteral("CBOOL"), QStringLiteral("jet_cbool")},
-        {QStringLiteral("CBYTE"), QStringLiteral("jet_cbyte")},
-        {QStringLiteral("CCUR"), QStringLiteral("jet_ccur")},
-        {QStringLiteral("CSNG"), QStringLiteral("jet_csng")},
-        {QStringLiteral("CDEC"), QStringLiteral("jet_cdec")},
-        {QStringLiteral("CVAR"), QStringLiteral("jet_cvar")},
-        {QStringLiteral("CDATE"), QStringLiteral("jet_cdate")},
-        {QStringLiteral("VAL"), QStringLiteral("jet_val")},
-        {QStringLiteral("ISNULL"), QStringLiteral("jet_isnull")},
-        {QStringLiteral("NZ"), QStringLiteral("jet_nz")},
-        {QStringLiteral("ASC"), QStringLiteral("jet_asc")},
-        {QStringLiteral("CHR"), QStringLiteral("jet_chr")},
-        {QStringLiteral("CHR$"), QStringLiteral("jet_chr")},
-        // The $ forms of the text functions, which give text as the plain ones do.
-        {QStringLiteral("LEFT$"), QStringLiteral("jet_left")},
-        {QStringLiteral("RIGHT$"), QStringLiteral("jet_right")},
-        {QStringLiteral("MID$"), QStringLiteral("jet_mid")},
-        {QStringLiteral("UCASE$"), QStringLiteral("jet_ucase")},
-        {QStringLiteral("LCASE$"), QStringLiteral("jet_lcase")},
-        {QStringLiteral("TRIM$"), QStringLiteral("jet_trim")},
-        {QStringLiteral("LTRIM$"), QStringLiteral("jet_ltrim")},
-        {QStringLiteral("RTRIM$"), QStringLiteral("jet_rtrim")},
-        {QStringLiteral("SPACE$"), QStringLiteral("jet_space")},
-        {QStringLiteral("SPACE"), QStringLiteral("jet_space")},
-        {QStringLiteral("NOW"), QStringLiteral("jet_now")},
-        {QStringLiteral("DATE"), QStringLiteral("jet_date")},
-        {QStringLiteral("ROUND"), QStringLiteral("jet_round")},
-        {QStringLiteral("FORMAT"), QStringLiteral("jet_format")},
-        {QStringLiteral("FIRST"), QStringLiteral("jet_first")},
-        {QStringLiteral("LAST"), QStringLiteral("jet_last")},
-        {QStringLiteral("IIF"), QStringLiteral("iif")},
-        {QStringLiteral("ABS"), QStringLiteral("abs")},
-        {QStringLiteral("COUNT"), QStringLiteral("count")},
-        {QStringLiteral("MIN"), QStringLiteral("min")},
-        {QStringLiteral("MAX"), QStringLiteral("max")},
-        {QStringLiteral("SUM"), QStringLiteral("sum")},
-        {QStringLiteral("AVG"), QStringLiteral("avg")},
-    };
-    return m;
-}
-
-// Only the dialect's own functions are known: a call of any other name is
-// refused as the engine refuses it, before SQLite could answer it with a
-// function of its own that happens to share the name (round, format,
-// replace, ...). Runs on the statement as written, so the functions the
-// translator itself writes are never in question; the program's own run
-// functions (qb_*, see ScopedFunction) pass.
-bool isBoundaryWord(const Tok& t);
-
-void refuseUnknownFunctions(const Toks& v)
-{
-    static const QSet<QString> notCalls = {
-        QStringLiteral("EXISTS"), QStringLiteral("ANY"), QStringLiteral("SOME"), QStringLiteral("ALL"),
-        QStringLiteral("MOD"),    QStringLiteral("VALUES"), QStringLiteral("IMP"), QStringLiteral("DISTINCTROW"),
-    };
-    for (size_t i = 0; i + 1 < v.size(); ++i) {
-        const Tok& t = v[i];
-        if (t.t != T::Word || v[i + 1].t != T::LParen)
-            continue;
-        const QString up = t.text.toUpper();
-        if (functionMap().contains(up) || up.startsWith(QLatin1String("QB_")))
-            continue;   // the dialect's, or one a run of the program registers for its statement
-        if (isBoundaryWord(t) || notCalls.contains(up))
-            continue;   // IN (...), AND (...), EXISTS (...): no call
-        if (i > 0 && (v[i - 1].t == T::Dot || v[i - 1].is("INTO") || v[i - 1].is("FROM") || v[i - 1].is("JOIN")
-                      || v[i - 1].is("UPDATE") || v[i - 1].is("TABLE")))
-            continue;   // INSERT INTO t (columns), a table name
-        throw JetError(errUndefinedFunction, QStringLiteral("Undefined function '%1' in expression.").arg(t.text));
-    }
-}
-
-bool isBoundaryWord(const Tok& t)
-{
-    static const QSet<QString> words = {
-        QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("LIKE"),
-        QStringLiteral("IS"), QStringLiteral("IN"), QStringLiteral("BETWEEN"), QStringLiteral("AS"),
-        QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("SET"), QStringLiteral("ON"),
-        QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("WHEN"), QStringLiteral("END"),
-        QStringLiteral("CASE"), QStringLiteral("SELECT"), QStringLiteral("ORDER"), QStringLiteral("GROUP"),
-        QStringLiteral("HAVING"), QStringLiteral("BY"), QStringLiteral("ASC"), QStringLiteral("DESC"),
-        QStringLiteral("INTO"), QStringLiteral("VALUES"), QStringLiteral("JOIN"), QStringLiteral("INNER"),
-        QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("UNION"), QStringLiteral("DISTINCT"),
-        QStringLiteral("TOP"), QStringLiteral("XOR"), QStringLiteral("EQV"),
-    };
-    return t.t == T::Word && words.contains(t.text.toUpper());
-}
-
-bool isComparison(const Tok& t)
-{
-    return t.t == T::Op && (t.text == QLatin1String("=") || t.text == QLatin1String("<>") || t.text == QLatin1String("<")
-                            || t.text == QLatin1String(">") || t.text == QLatin1String("<=")
-                            || t.text == QLatin1String(">=") || t.text == QLatin1String("!="));
-}
-
-bool isBoundary(const Toks& v, size_t i)
-{
-    const Tok& t = v[i];
-    if (t.t == T::Comma || t.t == T::Semi || isComparison(t))
-        return true;
-    if (isBoundaryWord(t)) {
-        // LEFT( and RIGHT( are functions, not joins.
-        if (i + 1 < v.size() && v[i + 1].t == T::LParen && functionMap().contains(t.text.toUpper()))
-            return false;
-        return true;
-    }
-    return false;
-}
 
 // a & b & c -> jet_concat(a, b, c): the operands of & reach, at the same
 // parenthesis depth, to the nearest comparison, logical word, comma or clause.
@@ -461,51 +257,6 @@ void rewriteDivision(Toks& v)
 
 // ---- arithmetic ---------------------------------------------------------------
 
-/// The columns of the tables a statement names (after FROM, JOIN, UPDATE
-/// and INTO), to tell a column's type by its name.
-struct StatementColumns {
-    std::vector<ColumnList> tables;
-
-    /// The field type of the column, 0 when no table or two tables with
-    /// different types hold a column of that name.
-    int typeOf(const QString& column) const
-    {
-        int found = 0;
-        for (const ColumnList& t : tables)
-            for (const ColumnInfo& c : t)
-                if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
-                    if (found && found != c.type)
-                        return 0;
-                    found = c.type;
-                }
-        return found;
-    }
-};
-
-StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf)
-{
-    StatementColumns s;
-    if (!columnsOf)
-        return s;
-    QSet<QString> seen;
-    for (size_t i = 0; i + 1 < v.size(); ++i) {
-        if (!(v[i].is("FROM") || v[i].is("JOIN") || v[i].is("UPDATE") || v[i].is("INTO")))
-            continue;
-        const Tok& t = v[i + 1];
-        if ((t.t != T::Name && t.t != T::Word) || t.is("SELECT") || (t.t == T::Name && isExternalSpec(t.text)))
-            continue;
-        if (i + 2 < v.size() && v[i + 2].t == T::Dot)
-            continue;   // [other database].[table]
-        const QString key = t.text.toLower();
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        ColumnList cols = columnsOf(t.text);
-        if (!cols.empty())
-            s.tables.push_back(std::move(cols));
-    }
-    return s;
-}
 
 bool isWholeType(int type)
 {
@@ -516,18 +267,6 @@ bool isWholeType(int type)
     }
 }
 
-/// One past the parenthesis that closes the one at v[open] (v.size() when none does).
-size_t pastClose(const Toks& v, size_t open)
-{
-    int depth = 0;
-    for (size_t i = open; i < v.size(); ++i) {
-        if (v[i].t == T::LParen)
-            ++depth;
-        else if (v[i].t == T::RParen && --depth == 0)
-            return i + 1;
-    }
-    return v.size();
-}
 
 /// Functions whose value is always a whole number (or Null).
 bool wholeFunction(const Tok& t)
@@ -709,7 +448,6 @@ void rewriteNegation(Toks& v, const StatementColumns& cols)
     }
 }
 
-bool isColumnRef(const Toks& v, size_t a, size_t b);
 
 // SUM and AVG of a date column would add up the stored texts' years: the
 // form is not built and is refused with the dialect's words.
@@ -789,9 +527,14 @@ bool convertsOnWrite(int type)
     }
 }
 
-/// The tokens of jet_put((expression), type) around v[a, b).
-void wrapPut(Toks& v, size_t a, size_t b, int type)
+/// The tokens of jet_put((expression), type) around v[a, b); a date written
+/// into a text column goes as the engine's text of it.
+void wrapPut(Toks& v, size_t a, size_t b, int type, const StatementColumns& cols)
 {
+    if ((type == dbText || type == dbMemo) && typeOf(v, a, b, cols) == Ty::Date) {
+        wrapCall(v, a, b, "jet_dtext");
+        b += 3;
+    }
     const int pos = a < v.size() ? v[a].pos : 0;
     v.insert(v.begin() + static_cast<long>(b),
              {Tok{T::RParen, QStringLiteral(")"), pos}, Tok{T::Comma, QStringLiteral(","), pos},
@@ -811,24 +554,6 @@ bool needsPut(int type, const Toks& v, size_t a, size_t b, const StatementColumn
     return (type == dbText || type == dbMemo) && !givesText(v, a, b, cols);
 }
 
-/// v[a, b) is a column reference: name or alias.name.
-bool isColumnRef(const Toks& v, size_t a, size_t b)
-{
-    if (a >= b || (b - a) % 2 == 0)
-        return false;
-    for (size_t i = a; i < b; ++i) {
-        if ((i - a) % 2 == 1) {
-            if (v[i].t != T::Dot)
-                return false;
-        } else if (v[i].t == T::Word) {
-            if (v[i].is("TRUE") || v[i].is("FALSE") || v[i].is("YES") || v[i].is("NO") || v[i].is("NULL"))
-                return false;
-        } else if (v[i].t != T::Name) {
-            return false;
-        }
-    }
-    return true;
-}
 
 /// v[a, b) is one literal that case cannot change: a number or a text without letters.
 bool caseBlindLiteral(const Toks& v, size_t a, size_t b)
@@ -848,9 +573,27 @@ bool caseBlindLiteral(const Toks& v, size_t a, size_t b)
 // back to binary. Such comparisons get the collation written out. Numbers
 // ignore a collation; comparisons with a column keep theirs, so its index still
 // serves.
-void collateComparisons(Toks& v)
+void collateComparisons(Toks& v, const StatementColumns& cols)
 {
     for (size_t k = 0; k < v.size(); ++k) {
+        if (v[k].is("IN") || v[k].is("BETWEEN")) {
+            // x IN (...) and x BETWEEN a AND b compare by x's collation: an
+            // expression that may be text gets the engine's.
+            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+            const size_t la = operandStart(v, at);
+            if (la == at || isColumnRef(v, la, at))
+                continue;
+            const Ty t = typeOf(v, la, at, cols);
+            if (isNumeric(t) || t == Ty::Date || t == Ty::Null)
+                continue;
+            const int pos = v[k].pos;
+            v.insert(v.begin() + static_cast<long>(at),
+                     {Tok{T::RParen, QStringLiteral(")"), pos}, Tok{T::Word, QStringLiteral("COLLATE"), pos},
+                      Tok{T::Word, QStringLiteral("JETCI"), pos}});
+            v.insert(v.begin() + static_cast<long>(la), Tok{T::LParen, QStringLiteral("("), pos});
+            k += 4;
+            continue;
+        }
         if (!isComparison(v[k]))
             continue;
         const size_t la = operandStart(v, k);
@@ -884,16 +627,6 @@ bool numberOperand(const Toks& v, size_t a, size_t b, const StatementColumns& co
     if (b == a + 2 && (v[a].op("-") || v[a].op("+")) && v[a + 1].t == T::Num)
         return true;
     return surelyWhole(v, a, b, cols) && !(b == a + 1 && v[a].is("NULL"));
-}
-
-/// The field types that hold numbers.
-bool isNumberType(int type)
-{
-    switch (type) {
-    case dbByte: case dbInteger: case dbLong: case dbCurrency: case dbSingle: case dbDouble:
-        return true;
-    default: return false;
-    }
 }
 
 /// v[a, b) is a number literal with its sign; its value in d.
@@ -931,8 +664,14 @@ void datesComparedWithNumbers(Toks& v, const StatementColumns& cols)
     auto isDateColumn = [&](size_t a, size_t b) {
         return isColumnRef(v, a, b) && cols.typeOf(v[b - 1].text) == dbDate;
     };
-    // An expression that may give a date.
+    // An expression that may give a date: by its type where the type is
+    // known, else by the calls that may give one.
     auto mayGiveDate = [&](size_t a, size_t b) {
+        const Ty known = typeOf(v, a, b, cols);
+        if (known == Ty::Date)
+            return true;
+        if (known != Ty::Unknown && known != Ty::Mixed)
+            return false;
         if (b == a + 1 && v[a].t == T::Date)
             return true;
         if (isColumnRef(v, a, b))
@@ -950,13 +689,16 @@ void datesComparedWithNumbers(Toks& v, const StatementColumns& cols)
             return false;
         if (numberOperand(v, a, b, cols))
             return true;
-        return isColumnRef(v, a, b) && isNumberType(cols.typeOf(v[b - 1].text));
+        const Ty t = typeOf(v, a, b, cols);
+        return t != Ty::Bool && isNumeric(t);
     };
     /// Rewrites the date side [a, b) compared with the number side [na, nb);
     /// the number of tokens added.
     auto rewrite = [&](size_t a, size_t b, size_t na, size_t nb, int pos, bool byDate = true) -> size_t {
         double n = 0;
-        if (byDate && isDateColumn(a, b) && numberLiteral(v, na, nb, n) && dateInRange(DateTime{n})) {
+        // (by the date only from serial 0 on: below it a day's time of day
+        // runs the other way from its serial, -1.25 is after -1)
+        if (byDate && isDateColumn(a, b) && numberLiteral(v, na, nb, n) && n >= 0 && dateInRange(DateTime{n})) {
             v.insert(v.begin() + static_cast<long>(nb), {Tok{T::RParen, QStringLiteral(")"), pos}, Tok{T::RParen, QStringLiteral(")"), pos}});
             v.insert(v.begin() + static_cast<long>(na), {Tok{T::Word, QStringLiteral("jet_cdate"), pos}, Tok{T::LParen, QStringLiteral("("), pos},
                                                          Tok{T::LParen, QStringLiteral("("), pos}});
@@ -968,6 +710,28 @@ void datesComparedWithNumbers(Toks& v, const StatementColumns& cols)
         return 3;
     };
     for (size_t k = 0; k < v.size(); ++k) {
+        if (v[k].is("IN") && k + 1 < v.size() && v[k + 1].t == T::LParen && !(k + 2 < v.size() && v[k + 2].is("SELECT"))) {
+            // x IN (a, b): a list of =, each item against x.
+            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+            const size_t la = operandStart(v, at);
+            if (la == at)
+                continue;
+            const auto items = callArguments(v, k + 1);
+            const bool xDate = mayGiveDate(la, at), xNumber = isNumber(la, at);
+            bool allNumbers = !items.empty();
+            for (const auto& [a, b] : items)
+                allNumbers = allNumbers && isNumber(a, b) && !mayGiveDate(a, b);
+            const int pos = v[k].pos;
+            if (xNumber && !xDate) {
+                for (auto it = items.rbegin(); it != items.rend(); ++it)
+                    if (mayGiveDate(it->first, it->second))
+                        wrapCall(v, it->first, it->second, "jet_serial");
+            } else if (xDate && allNumbers) {
+                rewrite(la, at, la, la, pos, false);
+                k += 3;
+            }
+            continue;
+        }
         if (v[k].is("BETWEEN")) {
             // x BETWEEN lo AND hi: each bound against x, and x against each bound.
             const size_t la = operandStart(v, k);
@@ -1568,6 +1332,188 @@ struct Emitter {
     }
 };
 
+// ---- text of dates ---------------------------------------------------------------
+//
+// Text is text: a Text or Memo value is never read as a date, whatever its
+// shape. A value whose type is Date and that stands where text is taken (an
+// argument of a text function, an operand of &, the value tested by LIKE, a
+// value written into a text column) becomes the engine's text of the date
+// through jet_dtext; the stored form never reaches the text functions.
+
+bool takesText(const Tok& fn)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("LEN"),   QStringLiteral("LEFT"),  QStringLiteral("RIGHT"), QStringLiteral("MID"),
+        QStringLiteral("UCASE"), QStringLiteral("LCASE"), QStringLiteral("TRIM"),  QStringLiteral("LTRIM"),
+        QStringLiteral("RTRIM"), QStringLiteral("INSTR"), QStringLiteral("CSTR"),  QStringLiteral("ASC"),
+        QStringLiteral("VAL"),   QStringLiteral("JET_CONCAT"),
+    };
+    if (fn.t != T::Word)
+        return false;
+    QString up = fn.text.toUpper();
+    if (up.endsWith(QLatin1Char('$')))
+        up.chop(1);
+    return names.contains(up);
+}
+
+void dateTexts(Toks& v, const StatementColumns& cols)
+{
+    for (size_t k = v.size(); k-- > 0;) {
+        if (k + 1 < v.size() && v[k + 1].t == T::LParen && takesText(v[k])) {
+            const auto args = callArguments(v, k + 1);
+            for (auto it = args.rbegin(); it != args.rend(); ++it)
+                if (typeOf(v, it->first, it->second, cols) == Ty::Date)
+                    wrapCall(v, it->first, it->second, "jet_dtext");
+        } else if (k + 1 < v.size() && v[k + 1].t == T::LParen && v[k].is("ABS")) {
+            // Abs of a date is the date of its serial's absolute value.
+            const auto args = callArguments(v, k + 1);
+            if (args.size() == 1 && typeOf(v, args[0].first, args[0].second, cols) == Ty::Date)
+                wrapCall(v, args[0].first, args[0].second, "jet_serial");
+        } else if (v[k].is("LIKE")) {
+            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+            const size_t a = operandStart(v, at);
+            if (a < at && typeOf(v, a, at, cols) == Ty::Date)
+                wrapCall(v, a, at, "jet_dtext");
+        }
+    }
+}
+
+// ---- comparisons by type ---------------------------------------------------------
+
+// Text compared with a number is a type mismatch, as the engine has it (SQLite
+// would answer: every number is less than every text). Decided by the two
+// sides' types; a side whose type is not known here is left to the values.
+void refuseTypeMismatches(const Toks& v, const StatementColumns& cols)
+{
+    auto clash = [&](size_t a, size_t b, size_t c, size_t d) {
+        const Ty x = typeOf(v, a, b, cols), y = typeOf(v, c, d, cols);
+        auto number = [](Ty t) { return isNumeric(t) && t != Ty::Bool; };
+        if ((number(x) && y == Ty::Text) || (x == Ty::Text && number(y)))
+            throw JetError(errTypeMismatch, QStringLiteral("Data type mismatch in criteria expression."));
+    };
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (v[k].is("IN") && k + 1 < v.size() && v[k + 1].t == T::LParen && !(k + 2 < v.size() && v[k + 2].is("SELECT"))) {
+            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+            const size_t la = operandStart(v, at);
+            if (la < at)
+                for (const auto& [a, b] : callArguments(v, k + 1))
+                    clash(la, at, a, b);
+        } else if (isComparison(v[k])) {
+            const size_t la = operandStart(v, k);
+            const size_t rb = operandEnd(v, k);
+            if (la == k || rb == k + 1)
+                continue;
+            if (v[k].op("=") && la > 0 && (v[la - 1].is("SET") || v[la - 1].t == T::Comma)
+                && clauseOf(v, la) == QLatin1String("SET"))
+                continue;   // SET x = value: no comparison
+            clash(la, k, k + 1, rb);
+        }
+    }
+}
+
+// ---- XOR, EQV and IMP ----------------------------------------------------------------
+
+/// The tokens that end an operand of XOR, EQV or IMP: the logical words that
+/// bind less tightly than AND, a comma, a clause.
+bool endsLogicOperand(const Toks& v, size_t i)
+{
+    const Tok& t = v[i];
+    if (t.t == T::Comma || t.t == T::Semi || t.is("IMP"))
+        return true;
+    return isBoundaryWord(t) && !t.is("AND") && !t.is("NOT") && !t.is("LIKE") && !t.is("IS") && !t.is("IN")
+           && !t.is("BETWEEN");
+}
+
+// SQLite has no XOR, EQV or IMP: a XOR b -> ((a) <> (b)), a EQV b ->
+// ((a) = (b)), a IMP b -> ((NOT (a)) OR (b)), each side a condition.
+void rewriteLogicWords(Toks& v)
+{
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (!(v[k].is("XOR") || v[k].is("EQV") || v[k].is("IMP")))
+            continue;
+        const size_t a = operandStart(v, k, endsLogicOperand);
+        const size_t e = operandEnd(v, k, endsLogicOperand);
+        if (a == k || e == k + 1)
+            throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
+        const int pos = v[k].pos;
+        const Tok open{T::LParen, QStringLiteral("("), pos}, close{T::RParen, QStringLiteral(")"), pos};
+        Toks repl{open, open};
+        if (v[k].is("IMP"))
+            repl.insert(repl.end(), {Tok{T::Word, QStringLiteral("NOT"), pos}, open});
+        repl.insert(repl.end(), v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(k));
+        repl.push_back(close);
+        if (v[k].is("IMP"))
+            repl.insert(repl.end(), {close, Tok{T::Word, QStringLiteral("OR"), pos}});
+        else
+            repl.push_back(Tok{T::Op, v[k].is("XOR") ? QStringLiteral("<>") : QStringLiteral("="), pos});
+        repl.push_back(open);
+        repl.insert(repl.end(), v.begin() + static_cast<long>(k + 1), v.begin() + static_cast<long>(e));
+        repl.push_back(close);
+        repl.push_back(close);
+        v.erase(v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(e));
+        v.insert(v.begin() + static_cast<long>(a), repl.begin(), repl.end());
+        k = a;
+    }
+}
+
+// ---- types of a query's columns ---------------------------------------------------
+
+/// The spans of the items of the outermost select list (each without its
+/// AS name); empty when the list has a * or the statement is no SELECT.
+std::vector<std::pair<size_t, size_t>> outerSelectItems(const Toks& v)
+{
+    std::vector<std::pair<size_t, size_t>> out;
+    if (v.empty() || !v[0].is("SELECT"))
+        return out;
+    size_t a = 1;
+    while (a < v.size() && (v[a].is("DISTINCT") || v[a].is("DISTINCTROW") || v[a].is("ALL")))
+        ++a;
+    if (a + 1 < v.size() && v[a].is("TOP"))
+        a += 2;
+    size_t end = a;
+    int depth = 0;
+    for (; end < v.size(); ++end) {
+        if (v[end].t == T::LParen)
+            ++depth;
+        else if (v[end].t == T::RParen)
+            --depth;
+        else if (depth == 0 && (v[end].is("FROM") || v[end].is("INTO") || v[end].is("UNION")))
+            break;
+    }
+    size_t start = a;
+    depth = 0;
+    for (size_t k = a; k <= end; ++k) {
+        if (k < end && v[k].t == T::LParen)
+            ++depth;
+        else if (k < end && v[k].t == T::RParen)
+            --depth;
+        if (k < end && !(depth == 0 && v[k].t == T::Comma))
+            continue;
+        size_t b = k;
+        for (size_t j = start; j < k; ++j)
+            if (v[j].is("AS")) {
+                b = j;
+                break;
+            }
+        for (size_t j = start; j < b; ++j)
+            if (v[j].op("*") && (j == start || v[j - 1].t == T::Dot) && j + 1 == b)
+                return {};
+        out.emplace_back(start, b);
+        start = k + 1;
+    }
+    return out;
+}
+
+/// The field type of each item of the outermost select list (0 where the
+/// type is not known here); empty when the list has a *.
+std::vector<int> selectItemTypes(const Toks& v, const StatementColumns& cols)
+{
+    std::vector<int> out;
+    for (const auto& [a, b] : outerSelectItems(v))
+        out.push_back(b > a ? fieldTypeOf(typeOf(v, a, b, cols)) : 0);
+    return out;
+}
+
 // ---- Currency -------------------------------------------------------------------
 //
 // A Currency column stores its amount as a count of ten-thousandths. A
@@ -1685,10 +1631,19 @@ bool keepsEveryDigit(const Tok& fn)
     if (fn.text.startsWith(QLatin1String("qb_"), Qt::CaseInsensitive))
         return true;   // the program's own functions take the amount's digits
     for (const char* w : {"jet_add", "jet_sub", "jet_mul", "jet_add_x", "jet_sub_x", "jet_mul_x", "jet_put",
-                          "jet_concat", "jet_store", "jet_exacttext", "CSTR", "CCUR", "jet_ccur_x"})
+                          "jet_concat", "jet_store", "jet_exacttext", "CSTR", "CCUR", "jet_ccur_x", "jet_amount",
+                          "jet_units", "FORMAT"})
         if (fn.is(w))
             return true;
-    return false;
+    // the text functions take the amount's text
+    return takesText(fn);
+}
+
+/// Functions whose value is their argument's amount as it is (or its
+/// negative): the amount is passed on whole where their own value is.
+bool passesAmountOn(const Tok& fn)
+{
+    return fn.is("IIF") || fn.is("NZ") || fn.is("ABS") || fn.is("jet_abs") || fn.is("jet_abs_x");
 }
 
 /// The value v[a, b) (its parentheses taken off) is passed on whole where
@@ -1701,8 +1656,11 @@ bool exactPlace(const Toks& v, size_t a, size_t b)
         --a;
         ++b;
     }
-    if (const auto fn = callOf(v, a, b))
+    if (const auto fn = callOf(v, a, b)) {
+        if (passesAmountOn(v[*fn]))
+            return exactPlace(v, *fn, pastClose(v, *fn + 1));
         return keepsEveryDigit(v[*fn]);
+    }
     // x LIKE pattern: the pattern is matched against the amount's every digit.
     if (b < v.size() && (v[b].is("LIKE") || (v[b].is("NOT") && b + 1 < v.size() && v[b + 1].is("LIKE"))))
         return true;
@@ -1711,15 +1669,6 @@ bool exactPlace(const Toks& v, size_t a, size_t b)
         && (b == v.size() || v[b].t == T::Comma || v[b].is("WHERE")))
         return true;
     return false;
-}
-
-/// Wraps v[a, b) as fn(v[a, b)).
-void wrapCall(Toks& v, size_t a, size_t b, const char* fn)
-{
-    const int pos = v[a].pos;
-    v.insert(v.begin() + static_cast<long>(b), Tok{T::RParen, QStringLiteral(")"), pos});
-    v.insert(v.begin() + static_cast<long>(a),
-             {Tok{T::Word, QString::fromLatin1(fn), pos}, Tok{T::LParen, QStringLiteral("("), pos}});
 }
 
 /// Compared with number literals: the literals become counts; false when
@@ -1761,10 +1710,141 @@ bool comparedWithCounts(Toks& v, size_t a, size_t b)
     return true;
 }
 
+// Two amounts, or an amount and a whole number or a number literal, compare
+// exactly: each side goes as its count of ten-thousandths (jet_units; a
+// literal written as a count), =, <, BETWEEN and IN alike. A Currency
+// column's own count against literals is left to comparedWithCounts, so
+// that the column's index still serves.
+void exactComparisons(Toks& v, const StatementColumns& cols)
+{
+    auto amount = [&](size_t a, size_t b) { return typeOf(v, a, b, cols) == Ty::Currency; };
+    auto fits = [&](size_t a, size_t b) {
+        if (const auto lit = literalAt(v, a, b))
+            return !unitsLiteral(v[*lit].text).isEmpty();
+        const Ty t = typeOf(v, a, b, cols);
+        return t == Ty::Currency || isWhole(t) || t == Ty::Null;
+    };
+    auto toUnits = [&](size_t a, size_t b) {
+        if (const auto lit = literalAt(v, a, b))
+            v[*lit].text = unitsLiteral(v[*lit].text);
+        else
+            wrapCall(v, a, b, "jet_units");
+    };
+    for (size_t k = v.size(); k-- > 0;) {
+        if (v[k].is("IN") && k + 1 < v.size() && v[k + 1].t == T::LParen && !(k + 2 < v.size() && v[k + 2].is("SELECT"))) {
+            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+            const size_t la = operandStart(v, at);
+            const auto items = callArguments(v, k + 1);
+            if (la == at || items.empty() || !amount(la, at))
+                continue;
+            if (!std::all_of(items.begin(), items.end(), [&](const auto& i) { return fits(i.first, i.second); }))
+                continue;
+            for (auto it = items.rbegin(); it != items.rend(); ++it)
+                toUnits(it->first, it->second);
+            toUnits(la, at);
+        } else if (v[k].is("BETWEEN")) {
+            const size_t la = operandStart(v, k);
+            const size_t and1 = operandEnd(v, k);
+            if (la == k || and1 >= v.size() || !v[and1].is("AND"))
+                continue;
+            const size_t hb = operandEnd(v, and1);
+            if (!(amount(la, k) || amount(k + 1, and1) || amount(and1 + 1, hb)))
+                continue;
+            if (!fits(la, k) || !fits(k + 1, and1) || !fits(and1 + 1, hb))
+                continue;
+            if (isColumnRef(v, la, k) && literalAt(v, k + 1, and1) && literalAt(v, and1 + 1, hb))
+                continue;
+            toUnits(and1 + 1, hb);
+            toUnits(k + 1, and1);
+            toUnits(la, k);
+        } else if (isComparison(v[k])) {
+            const size_t la = operandStart(v, k);
+            const size_t rb = operandEnd(v, k);
+            if (la == k || rb == k + 1)
+                continue;
+            if (v[k].op("=") && la > 0 && (v[la - 1].is("SET") || v[la - 1].t == T::Comma)
+                && clauseOf(v, la) == QLatin1String("SET"))
+                continue;   // SET x = value: no comparison
+            if (!((amount(la, k) && fits(k + 1, rb)) || (amount(k + 1, rb) && fits(la, k))))
+                continue;
+            if ((isColumnRef(v, la, k) && literalAt(v, k + 1, rb)) || (isColumnRef(v, k + 1, rb) && literalAt(v, la, k)))
+                continue;
+            toUnits(k + 1, rb);
+            toUnits(la, k);
+        }
+    }
+}
+
+/// The arithmetic call at k with an amount among its operands: a number
+/// literal among them is an amount too (the precision order makes the
+/// result Currency), written as the exact CCur of its digits.
+void amountLiterals(Toks& v, size_t k, const StatementColumns& cols)
+{
+    auto args = callArguments(v, k + 1);
+    for (auto& [a, b] : args)
+        while (b > a + 1 && v[a].t == T::LParen && pastClose(v, a) == b) {
+            ++a;
+            --b;
+        }
+    const bool amount = std::any_of(args.begin(), args.end(),
+                                    [&](const auto& s) { return typeOf(v, s.first, s.second, cols) == Ty::Currency; });
+    if (!amount)
+        return;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) {
+        const auto lit = literalAt(v, it->first, it->second);
+        if (!lit || std::all_of(v[*lit].text.begin(), v[*lit].text.end(), [](QChar c) { return c.isDigit(); }))
+            continue;   // whole numbers are exact as they are
+        Tok& t = v[*lit];
+        t.t = T::Str;
+        if (*lit > it->first && v[it->first].op("-"))
+            t.text.prepend(QLatin1Char('-'));
+        v.erase(v.begin() + static_cast<long>(it->first), v.begin() + static_cast<long>(*lit));
+        wrapCall(v, it->first, it->first + 1, "jet_ccur_x");
+    }
+}
+
+/// SUM, MIN and MAX of an expression whose type is Currency: of the counts
+/// of its amounts (jet_units), exact, and the count taken back as an amount.
+void amountAggregates(Toks& v, const StatementColumns& cols)
+{
+    for (size_t k = v.size(); k-- > 0;) {
+        if (!(v[k].is("SUM") || v[k].is("MIN") || v[k].is("MAX")) || k + 1 >= v.size() || v[k + 1].t != T::LParen)
+            continue;
+        const size_t e = pastClose(v, k + 1);
+        if (e > v.size() || v[e - 1].t != T::RParen || e < k + 4)
+            continue;
+        size_t a = k + 2;
+        if (v[a].is("DISTINCT") || v[a].is("ALL"))
+            continue;
+        const size_t b = e - 1;
+        if (isColumnRef(v, a, b) || typeOf(v, a, b, cols) != Ty::Currency)
+            continue;
+        wrapCall(v, a, b, "jet_units");
+        wrapCall(v, k, e + 3, exactPlace(v, k, e + 3) ? "jet_cur_x" : "jet_cur");
+    }
+}
+
 void currencyValues(Toks& v, const StatementColumns& cols, bool insert)
 {
     if (!anyCurrency(cols))
         return;
+    exactComparisons(v, cols);
+    // A select item whose type is Currency gives its amount whole, as the
+    // reader takes an amount (a column's own count and its SUM, MIN and MAX
+    // have their own ways below).
+    if (!insert) {
+        const auto items = outerSelectItems(v);
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            const auto [a, b] = *it;
+            if (b <= a || isColumnRef(v, a, b) || typeOf(v, a, b, cols) != Ty::Currency)
+                continue;
+            if (b - a >= 4 && v[a + 1].t == T::LParen && pastClose(v, a + 1) == b && isColumnRef(v, a + 2, b - 1)
+                && (v[a].is("SUM") || v[a].is("MIN") || v[a].is("MAX")))
+                continue;
+            wrapCall(v, a, b, "jet_amount");
+        }
+    }
+    amountAggregates(v, cols);
     // A number literal written into a Currency column goes as its text, which
     // the conversion reads digit for digit (SQLite would read the literal
     // as a double first): SET c = 12345678901234.5678, and INSERT's values.
@@ -1861,10 +1941,14 @@ void currencyValues(Toks& v, const StatementColumns& cols, bool insert)
         if (v[k].t != T::Word || v[k + 1].t != T::LParen)
             continue;
         const bool arith = v[k].is("jet_add") || v[k].is("jet_sub") || v[k].is("jet_mul");
-        if (!arith && !v[k].is("CCUR"))
+        if (!arith && !v[k].is("CCUR") && !v[k].is("ABS"))
             continue;
-        if (exactPlace(v, k, pastClose(v, k + 1)))
-            v[k].text = arith ? v[k].text.toLower() + QLatin1String("_x") : QStringLiteral("jet_ccur_x");
+        if (!exactPlace(v, k, pastClose(v, k + 1)))
+            continue;
+        v[k].text = arith ? v[k].text.toLower() + QLatin1String("_x")
+                          : v[k].is("ABS") ? QStringLiteral("jet_abs_x") : QStringLiteral("jet_ccur_x");
+        if (arith)
+            amountLiterals(v, k, cols);
     }
 }
 
@@ -2338,7 +2422,7 @@ Translated translateUpdate(const Toks& v, const QString& sql, const ColumnsOf& c
             fail(QStringLiteral("Syntax error in UPDATE statement"), sql);
         Toks value = slice(a, eq + 1, a.size());
         if (const int type = typeOf(lhs[0].text); !value.empty() && needsPut(type, value, 0, value.size(), cols))
-            wrapPut(value, 0, value.size(), type);
+            wrapPut(value, 0, value.size(), type, cols);
         assigns << quoteName(lhs[0].text) + QLatin1String(" = ") + em.render(value);
     }
     const QString whereText = where == SIZE_MAX ? QString() : em.render(slice(v, where + 1, v.size()));
@@ -2606,7 +2690,7 @@ void convertInsertValues(Toks& v, const ColumnList& table, const QString& sql, c
     // From the last value back, so that the earlier positions stay valid.
     for (size_t i = values.size(); i-- > 0;)
         if (values[i].first < values[i].second && needsPut(valueTypes[i], v, values[i].first, values[i].second, cols))
-            wrapPut(v, values[i].first, values[i].second, valueTypes[i]);
+            wrapPut(v, values[i].first, values[i].second, valueTypes[i], cols);
 }
 
 } // namespace
@@ -2642,6 +2726,11 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf)
     rewriteConcat(v);
     rewriteWholeDivision(v);
     rewriteDivision(v);
+    // Every column's type, for the places that depend on a value's type.
+    const StatementColumns typed = statementColumns(v, columnsOf);
+    dateTexts(v, typed);
+    refuseTypeMismatches(v, typed);
+    const std::vector<int> itemTypes = selectItemTypes(v, typed);
     const bool writes = v[0].is("UPDATE") || v[0].is("INSERT");
     const bool arithmetic = std::any_of(v.begin(), v.end(), [](const Tok& t) {
         return t.op("+") || t.op("-") || t.op("*");
@@ -2652,20 +2741,24 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf)
     for (size_t k = 0; k < v.size() && !numberCompared; ++k)
         numberCompared = isComparison(v[k]) || v[k].is("BETWEEN") || v[k].is("SUM") || v[k].is("AVG")
                          || v[k].is("AND") || v[k].is("OR") || v[k].is("NOT");
-    const StatementColumns cols = writes || arithmetic || numberCompared ? statementColumns(v, columnsOf) : StatementColumns();
+    const StatementColumns cols = writes || arithmetic || numberCompared ? typed : StatementColumns();
     rewriteOperators(v, cols);
     datesComparedWithNumbers(v, cols);
     // Currency columns are told by their type wherever they stand.
-    const StatementColumns amounts = cols.tables.empty() ? statementColumns(v, columnsOf) : cols;
+    const StatementColumns& amounts = typed;
     if (!v[0].is("INSERT"))
         currencyValues(v, amounts, false);
     if (v[0].is("SELECT") || v[0].is("UPDATE") || v[0].is("DELETE") || v[0].is("INSERT")) {
-        collateComparisons(v);
+        rewriteLogicWords(v);
+        collateComparisons(v, amounts);
         wrapSpans(v, ConditionValues(v, cols).statement());
     }
     const Tok& head = v[0];
-    if (head.is("SELECT"))
-        return translateSelect(v, sql);
+    if (head.is("SELECT")) {
+        Translated r = translateSelect(v, sql);
+        r.itemTypes = itemTypes;
+        return r;
+    }
     if (head.is("UPDATE"))
         return translateUpdate(v, sql, columnsOf, cols);
     if (head.is("DELETE"))
@@ -2736,10 +2829,13 @@ QString translateExpression(const QString& expr, const ColumnList& columns)
     StatementColumns cols;
     if (!columns.empty())
         cols.tables.push_back(columns);
+    dateTexts(v, cols);
+    refuseTypeMismatches(v, cols);
     rewriteOperators(v, cols);
     datesComparedWithNumbers(v, cols);
     currencyValues(v, cols, false);
-    collateComparisons(v);
+    rewriteLogicWords(v);
+    collateComparisons(v, cols);
     wrapSpans(v, ConditionValues(v, cols).condition());
     Emitter em{nullptr, expr};
     return em.render(v);

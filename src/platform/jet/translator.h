@@ -67,6 +67,9 @@ struct Translated {
     QString whereClause;                ///< translated WHERE condition, "" when none
     QString orderClause;                ///< translated ORDER BY terms, "" when none
     QString topRows;                    ///< n of SELECT TOP n, "" when none
+    /// The field type of each column of a SELECT's result, as its
+    /// expression's type gives it; 0 where not known here, empty for a *.
+    std::vector<int> itemTypes;
 };
 
 /// The columns of a table of the database a statement runs on, in order;

@@ -615,10 +615,9 @@ std::optional<Currency> currencyOfDecimal(std::string_view text)
                 ++units;
         }
     }
-    if (units > limit)
+    if (units > limit + (negative ? 1 : 0))
         return std::nullopt;
-    const auto count = static_cast<std::int64_t>(units);
-    return Currency{negative ? -count : count};
+    return Currency{static_cast<std::int64_t>(negative ? -units : units)};
 }
 
 std::optional<Currency> currencyOf(double d)
@@ -644,7 +643,7 @@ int currencyDigits(Currency c, char (&text)[32])
 
 std::optional<Currency> currencyOfBig(__int128 units)
 {
-    if (units > kCurrencyMaxUnits || units < -static_cast<__int128>(kCurrencyMaxUnits))
+    if (units > kCurrencyMaxUnits || units < kCurrencyMinUnits)
         return std::nullopt;
     return Currency{static_cast<std::int64_t>(units)};
 }

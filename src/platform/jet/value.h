@@ -41,16 +41,17 @@ bool dateInRange(DateTime d);
 inline constexpr double kSingleLimit = 3.4028235677973366e38;
 
 /// A Currency amount: an exact count of ten-thousandths, four decimals over
-/// the range the engine gives the type, -922,337,203,685,477.5807 to
-/// 922,337,203,685,477.5807. Columns of the type store the count itself, so
+/// the range the engine gives the type, -922,337,203,685,477.5808 to
+/// 922,337,203,685,477.5807 (every count of 64 bits). Columns of the type store the count itself, so
 /// no digit of an amount ever passes through a double.
 struct Currency {
     std::int64_t units = 0;
     friend bool operator==(const Currency&, const Currency&) = default;
 };
 
-/// The largest count a Currency value holds (and its negative the smallest).
+/// The largest and the smallest count a Currency value holds.
 inline constexpr std::int64_t kCurrencyMaxUnits = 9223372036854775807LL;
+inline constexpr std::int64_t kCurrencyMinUnits = -kCurrencyMaxUnits - 1;
 
 /// A Currency value of the ASCII text of a decimal number (sign, digits, one
 /// point, exponent) rounded half to even to four decimals on its decimal

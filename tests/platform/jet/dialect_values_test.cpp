@@ -282,9 +282,12 @@ TEST_F(DialectValues, ADateComparedWithANumberComparesItsSerial)
 // turned into -1 or 0.
 TEST_F(DialectValues, ConditionsOnAnIndexedColumnStillUseItsIndex)
 {
-    db.execute(QStringLiteral("CREATE TABLE big (id LONG, code TEXT(20), d DATETIME, CONSTRAINT pk PRIMARY KEY (id))"));
+    db.execute(QStringLiteral("CREATE TABLE big (id LONG, code TEXT(20), d DATETIME, amt CURRENCY, n DOUBLE, "
+                              "CONSTRAINT pk PRIMARY KEY (id))"));
     db.execute(QStringLiteral("CREATE INDEX code_ix ON big (code)"));
     db.execute(QStringLiteral("CREATE INDEX d_ix ON big (d)"));
+    db.execute(QStringLiteral("CREATE INDEX amt_ix ON big (amt)"));
+    db.execute(QStringLiteral("CREATE INDEX n_ix ON big (n)"));
     const struct {
         const char* where;
         const char* index;   ///< the index the plan names, as SQLite names it
@@ -296,6 +299,12 @@ TEST_F(DialectValues, ConditionsOnAnIndexedColumnStillUseItsIndex)
         {"d = 37623", "d_ix"},
         {"id = 5", "PRIMARY KEY"},
         {"id > 5 AND (d > #1/1/2000#) = True", "PRIMARY KEY"},
+        // every column type against a literal, as the filters write them
+        {"d < 37623.5", "d_ix"},
+        {"amt = 12345678901234.5678", "amt_ix"},
+        {"amt > -0.0001", "amt_ix"},
+        {"n = 0.1", "n_ix"},
+        {"code LIKE \"A*\" AND code = \"a1\"", "code_ix"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);

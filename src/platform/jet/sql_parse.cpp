@@ -1,0 +1,310 @@
+// The statement's tokens and the questions about their places that every
+// pass of the translator asks (see sql_parse.h).
+#include "platform/jet/sql_parse.h"
+
+#include "platform/jet/error.h"
+#include "platform/jet/value.h"
+
+#include <QSet>
+
+namespace jet::sql {
+
+[[noreturn]] void fail(const QString& what, const QString& sql)
+{
+    throw JetError(errSyntax, what + QStringLiteral(" in statement: ") + sql.simplified());
+}
+
+Toks tokenize(const QString& s)
+{
+    Toks out;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        if (c == QLatin1Char('[')) {
+            const int close = s.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0)
+                fail(QStringLiteral("Missing ] in name"), s);
+            out.push_back({T::Name, s.mid(i + 1, close - i - 1), start});
+            i = close + 1;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            QString v;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (s[i] == c) {
+                    if (i + 1 < n && s[i + 1] == c) {
+                        v += c;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                v += s[i++];
+            }
+            if (!closed)
+                fail(QStringLiteral("Missing closing quote"), s);
+            out.push_back({T::Str, v, start});
+        } else if (c == QLatin1Char('#')) {
+            const int close = s.indexOf(QLatin1Char('#'), i + 1);
+            if (close < 0)
+                fail(QStringLiteral("Missing # after date"), s);
+            const QString stored = dateLiteralToStored(s.mid(i + 1, close - i - 1));
+            if (stored.isEmpty())
+                fail(QStringLiteral("Invalid date '") + s.mid(i, close - i + 1) + QLatin1Char('\''), s);
+            out.push_back({T::Date, stored, start});
+            i = close + 1;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit()
+                                   && (out.empty() || (out.back().t != T::Name && out.back().t != T::Word
+                                                       && out.back().t != T::RParen)))) {
+            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
+                ++i;
+            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+                int j = i + 1;
+                if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
+                    ++j;
+                if (j < n && s[j].isDigit()) {
+                    i = j;
+                    while (i < n && s[i].isDigit())
+                        ++i;
+                }
+            }
+            out.push_back({T::Num, s.mid(start, i - start), start});
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('_') || s[i] == QLatin1Char('$')))
+                ++i;
+            out.push_back({T::Word, s.mid(start, i - start), start});
+        } else if (c == QLatin1Char('(')) {
+            out.push_back({T::LParen, QStringLiteral("("), start});
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            out.push_back({T::RParen, QStringLiteral(")"), start});
+            ++i;
+        } else if (c == QLatin1Char(',')) {
+            out.push_back({T::Comma, QStringLiteral(","), start});
+            ++i;
+        } else if (c == QLatin1Char('.')) {
+            out.push_back({T::Dot, QStringLiteral("."), start});
+            ++i;
+        } else if (c == QLatin1Char(';')) {
+            out.push_back({T::Semi, QStringLiteral(";"), start});
+            ++i;
+        } else {
+            static const char* two[] = {"<>", "<=", ">=", "!="};
+            QString o(c);
+            for (const char* t : two)
+                if (s.mid(i, 2) == QLatin1String(t))
+                    o = QLatin1String(t);
+            if (QStringLiteral("=<>+-*/&\\^!%").contains(o[0]) || o.size() == 2) {
+                out.push_back({T::Op, o, start});
+                i += o.size();
+            } else {
+                fail(QStringLiteral("Unexpected character '") + c + QLatin1Char('\''), s);
+            }
+        }
+    }
+    return out;
+}
+
+// Functions with the engine's meaning, written as jet_* in SQLite.
+const QHash<QString, QString>& functionMap()
+{
+    static const QHash<QString, QString> m = {
+        {QStringLiteral("LEN"), QStringLiteral("jet_len")},
+        {QStringLiteral("LEFT"), QStringLiteral("jet_left")},
+        {QStringLiteral("RIGHT"), QStringLiteral("jet_right")},
+        {QStringLiteral("MID"), QStringLiteral("jet_mid")},
+        {QStringLiteral("UCASE"), QStringLiteral("jet_ucase")},
+        {QStringLiteral("LCASE"), QStringLiteral("jet_lcase")},
+        {QStringLiteral("TRIM"), QStringLiteral("jet_trim")},
+        {QStringLiteral("LTRIM"), QStringLiteral("jet_ltrim")},
+        {QStringLiteral("RTRIM"), QStringLiteral("jet_rtrim")},
+        {QStringLiteral("INSTR"), QStringLiteral("jet_instr")},
+        {QStringLiteral("CSTR"), QStringLiteral("jet_cstr")},
+        {QStringLiteral("CLNG"), QStringLiteral("jet_clng")},
+        {QStringLiteral("CINT"), QStringLiteral("jet_cint")},
+        {QStringLiteral("CDBL"), QStringLiteral("jet_cdbl")},
+        {QStringLiteral("CBOOL"), QStringLiteral("jet_cbool")},
+        {QStringLiteral("CBYTE"), QStringLiteral("jet_cbyte")},
+        {QStringLiteral("CCUR"), QStringLiteral("jet_ccur")},
+        {QStringLiteral("CSNG"), QStringLiteral("jet_csng")},
+        {QStringLiteral("CDEC"), QStringLiteral("jet_cdec")},
+        {QStringLiteral("CVAR"), QStringLiteral("jet_cvar")},
+        {QStringLiteral("CDATE"), QStringLiteral("jet_cdate")},
+        {QStringLiteral("VAL"), QStringLiteral("jet_val")},
+        {QStringLiteral("ISNULL"), QStringLiteral("jet_isnull")},
+        {QStringLiteral("NZ"), QStringLiteral("jet_nz")},
+        {QStringLiteral("ASC"), QStringLiteral("jet_asc")},
+        {QStringLiteral("CHR"), QStringLiteral("jet_chr")},
+        {QStringLiteral("CHR$"), QStringLiteral("jet_chr")},
+        // The $ forms of the text functions, which give text as the plain ones do.
+        {QStringLiteral("LEFT$"), QStringLiteral("jet_left")},
+        {QStringLiteral("RIGHT$"), QStringLiteral("jet_right")},
+        {QStringLiteral("MID$"), QStringLiteral("jet_mid")},
+        {QStringLiteral("UCASE$"), QStringLiteral("jet_ucase")},
+        {QStringLiteral("LCASE$"), QStringLiteral("jet_lcase")},
+        {QStringLiteral("TRIM$"), QStringLiteral("jet_trim")},
+        {QStringLiteral("LTRIM$"), QStringLiteral("jet_ltrim")},
+        {QStringLiteral("RTRIM$"), QStringLiteral("jet_rtrim")},
+        {QStringLiteral("SPACE$"), QStringLiteral("jet_space")},
+        {QStringLiteral("SPACE"), QStringLiteral("jet_space")},
+        {QStringLiteral("NOW"), QStringLiteral("jet_now")},
+        {QStringLiteral("DATE"), QStringLiteral("jet_date")},
+        {QStringLiteral("ROUND"), QStringLiteral("jet_round")},
+        {QStringLiteral("FORMAT"), QStringLiteral("jet_format")},
+        {QStringLiteral("FIRST"), QStringLiteral("jet_first")},
+        {QStringLiteral("LAST"), QStringLiteral("jet_last")},
+        {QStringLiteral("IIF"), QStringLiteral("iif")},
+        {QStringLiteral("ABS"), QStringLiteral("jet_abs")},
+        {QStringLiteral("COUNT"), QStringLiteral("count")},
+        {QStringLiteral("MIN"), QStringLiteral("min")},
+        {QStringLiteral("MAX"), QStringLiteral("max")},
+        {QStringLiteral("SUM"), QStringLiteral("sum")},
+        {QStringLiteral("AVG"), QStringLiteral("avg")},
+    };
+    return m;
+}
+
+// Only the dialect's own functions are known: a call of any other name is
+// refused as the engine refuses it, before SQLite could answer it with a
+// function of its own that happens to share the name (round, format,
+// replace, ...). Runs on the statement as written, so the functions the
+// translator itself writes are never in question; the program's own run
+// functions (qb_*, see ScopedFunction) pass.
+void refuseUnknownFunctions(const Toks& v)
+{
+    static const QSet<QString> notCalls = {
+        QStringLiteral("EXISTS"), QStringLiteral("ANY"), QStringLiteral("SOME"), QStringLiteral("ALL"),
+        QStringLiteral("MOD"),    QStringLiteral("VALUES"), QStringLiteral("IMP"), QStringLiteral("DISTINCTROW"),
+    };
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+        const Tok& t = v[i];
+        if (t.t != T::Word || v[i + 1].t != T::LParen)
+            continue;
+        const QString up = t.text.toUpper();
+        if (functionMap().contains(up) || up.startsWith(QLatin1String("QB_")))
+            continue;   // the dialect's, or one a run of the program registers for its statement
+        if (isBoundaryWord(t) || notCalls.contains(up))
+            continue;   // IN (...), AND (...), EXISTS (...): no call
+        if (i > 0 && (v[i - 1].t == T::Dot || v[i - 1].is("INTO") || v[i - 1].is("FROM") || v[i - 1].is("JOIN")
+                      || v[i - 1].is("UPDATE") || v[i - 1].is("TABLE")))
+            continue;   // INSERT INTO t (columns), a table name
+        throw JetError(errUndefinedFunction, QStringLiteral("Undefined function '%1' in expression.").arg(t.text));
+    }
+}
+
+bool isBoundaryWord(const Tok& t)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("LIKE"),
+        QStringLiteral("IS"), QStringLiteral("IN"), QStringLiteral("BETWEEN"), QStringLiteral("AS"),
+        QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("SET"), QStringLiteral("ON"),
+        QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("WHEN"), QStringLiteral("END"),
+        QStringLiteral("CASE"), QStringLiteral("SELECT"), QStringLiteral("ORDER"), QStringLiteral("GROUP"),
+        QStringLiteral("HAVING"), QStringLiteral("BY"), QStringLiteral("ASC"), QStringLiteral("DESC"),
+        QStringLiteral("INTO"), QStringLiteral("VALUES"), QStringLiteral("JOIN"), QStringLiteral("INNER"),
+        QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("UNION"), QStringLiteral("DISTINCT"),
+        QStringLiteral("TOP"), QStringLiteral("XOR"), QStringLiteral("EQV"),
+    };
+    return t.t == T::Word && words.contains(t.text.toUpper());
+}
+
+bool isComparison(const Tok& t)
+{
+    return t.t == T::Op && (t.text == QLatin1String("=") || t.text == QLatin1String("<>") || t.text == QLatin1String("<")
+                            || t.text == QLatin1String(">") || t.text == QLatin1String("<=")
+                            || t.text == QLatin1String(">=") || t.text == QLatin1String("!="));
+}
+
+bool isBoundary(const Toks& v, size_t i)
+{
+    const Tok& t = v[i];
+    if (t.t == T::Comma || t.t == T::Semi || isComparison(t))
+        return true;
+    if (isBoundaryWord(t)) {
+        // LEFT( and RIGHT( are functions, not joins.
+        if (i + 1 < v.size() && v[i + 1].t == T::LParen && functionMap().contains(t.text.toUpper()))
+            return false;
+        return true;
+    }
+    return false;
+}
+
+/// One past the parenthesis that closes the one at v[open] (v.size() when none does).
+size_t pastClose(const Toks& v, size_t open)
+{
+    int depth = 0;
+    for (size_t i = open; i < v.size(); ++i) {
+        if (v[i].t == T::LParen)
+            ++depth;
+        else if (v[i].t == T::RParen && --depth == 0)
+            return i + 1;
+    }
+    return v.size();
+}
+
+/// v[a, b) is a column reference: name or alias.name.
+bool isColumnRef(const Toks& v, size_t a, size_t b)
+{
+    if (a >= b || (b - a) % 2 == 0)
+        return false;
+    for (size_t i = a; i < b; ++i) {
+        if ((i - a) % 2 == 1) {
+            if (v[i].t != T::Dot)
+                return false;
+        } else if (v[i].t == T::Word) {
+            if (v[i].is("TRUE") || v[i].is("FALSE") || v[i].is("YES") || v[i].is("NO") || v[i].is("NULL"))
+                return false;
+        } else if (v[i].t != T::Name) {
+            return false;
+        }
+    }
+    return true;
+}
+
+StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf)
+{
+    StatementColumns s;
+    if (!columnsOf)
+        return s;
+    QSet<QString> seen;
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+        if (!(v[i].is("FROM") || v[i].is("JOIN") || v[i].is("UPDATE") || v[i].is("INTO")))
+            continue;
+        const Tok& t = v[i + 1];
+        if ((t.t != T::Name && t.t != T::Word) || t.is("SELECT") || (t.t == T::Name && isExternalSpec(t.text)))
+            continue;
+        if (i + 2 < v.size() && v[i + 2].t == T::Dot)
+            continue;   // [other database].[table]
+        const QString key = t.text.toLower();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        ColumnList cols = columnsOf(t.text);
+        if (!cols.empty())
+            s.tables.push_back(std::move(cols));
+    }
+    return s;
+}
+
+int StatementColumns::typeOf(const QString& column) const
+{
+    int found = 0;
+    for (const ColumnList& t : tables)
+        for (const ColumnInfo& c : t)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
+                if (found && found != c.type)
+                    return 0;
+                found = c.type;
+            }
+    return found;
+}
+
+} // namespace jet::sql

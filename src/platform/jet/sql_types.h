@@ -1,0 +1,50 @@
+// The type of an expression of the dialect, by its rules: a column's type
+// from the schema, a literal's from its form, a function's from its
+// signature, an operator's from the types of its operands (the precision
+// order Byte, Integer, Long, Single, Double, Currency for + - and *; a Date
+// plus or minus a number is a Date, a Date minus a Date a Double; & gives
+// text; a comparison a Yes/No; Null goes through). The translator's passes
+// ask it where the SQL they write depends on a type, so that each such
+// decision rests on one rule, never on the shape of a token or a value.
+// Internal to the engine.
+#pragma once
+
+#include "platform/jet/sql_parse.h"
+
+namespace jet::sql {
+
+enum class Ty {
+    Unknown,   ///< not known here (a column of a subquery, a function of the program's own)
+    Null,
+    Bool,
+    Byte,
+    Integer,
+    Long,
+    Single,
+    Double,
+    Currency,
+    Date,
+    Text,
+    Mixed,     ///< kinds that differ by row (IIf of a date and a text)
+};
+
+/// The type of the expression v[a, b), written as the dialect writes it or
+/// with the translator's jet_* calls in it. Unknown for what it cannot read.
+Ty typeOf(const Toks& v, size_t a, size_t b, const StatementColumns& cols);
+
+/// The type of a column of the field type.
+Ty typeOfField(int fieldType);
+/// The field type that holds values of the type; 0 when none is sure.
+int fieldTypeOf(Ty t);
+
+bool isNumeric(Ty t);        ///< Yes/No, Byte .. Currency
+bool isWhole(Ty t);          ///< Yes/No, Byte, Integer, Long
+
+/// The type of a + b (plus) or a - b, by the precision order and the date rules.
+Ty sumType(Ty a, Ty b, bool plus);
+/// The type of a * b.
+Ty productType(Ty a, Ty b);
+/// The type of a value that is one of a or b (IIf's two values, Nz's).
+Ty eitherType(Ty a, Ty b);
+
+} // namespace jet::sql
