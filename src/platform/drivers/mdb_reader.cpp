@@ -40,6 +40,7 @@
 
 #include "common/codepage.h"
 #include "platform/jet/error.h"
+#include "platform/jet/value.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -409,9 +410,8 @@ public:
             const char* s = text_[i].get();
             QString v = QString::fromUtf8(s, static_cast<qsizetype>(strnlen(s, kBindSize)));
             if (types_[i] == MDB_NUMERIC) {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                row[i] = ok ? jet::Value(d) : jet::Value();
+                double d = 0;
+                row[i] = jet::readNumberText(v, d) == jet::NumberRead::Number ? jet::Value(d) : jet::Value();
             } else {
                 row[i] = jet::Value(std::move(v));
             }
