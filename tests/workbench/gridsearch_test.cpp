@@ -21,6 +21,7 @@ TEST(Soundex, CodesFollowTheHouseRules)
         {"Schmidt", "S530"},
         {" ab", " 100"},       // the first character is copied as it is
         {"Jackson", "J250"},
+        {"Straße", "S360"},    // UCase keeps ß one letter: no second S
     };
     for (const auto& c : cases)
         EXPECT_EQ(Soundex(QString::fromUtf8(c.word)), QString::fromLatin1(c.code)) << c.word;
