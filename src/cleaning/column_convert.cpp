@@ -5,6 +5,8 @@
 // typed new value can never become part of the statement's syntax.
 #include "cleaning/column_convert.h"
 
+#include "platform/jet/engine_text.h"
+
 #include "common/helpers.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/error.h"
@@ -110,10 +112,12 @@ std::optional<QString> convertCondition(const ConvertRequest& request)
 {
     const QString& c = request.column;
     const QString& d = request.delimiter;
-    const QString upperNew = request.newValue.toUpper();
+    // The same value in other case is no conversion; case as UCase maps it,
+    // one character to one ("straße" and "STRASSE" differ).
+    const QString upperNew = jet::upperText(request.newValue);
     QString where = QStringLiteral("WHERE ");
     for (const QString& value : request.oldValues) {
-        if (value.toUpper() == upperNew)
+        if (jet::upperText(value) == upperNew)
             return std::nullopt;
         if (!value.isEmpty())
             where += QLatin1Char('[') + c + QStringLiteral("]=") + literal(value, request) + QStringLiteral(" OR ");

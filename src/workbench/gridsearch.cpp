@@ -3,6 +3,7 @@
 #include "workbench/gridsearch.h"
 
 #include "common/helpers.h"
+#include "platform/jet/engine_text.h"
 #include "platform/jet/types.h"
 #include "platform/jet/value.h"
 
@@ -51,7 +52,7 @@ QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Ch
 
 QString Soundex(const QString& word)
 {
-    const QString w = word.toUpper();
+    const QString w = jet::upperText(word);   // UCase's case: "ß" stays one letter
     QString result = w.left(1);
     QChar previous;
     for (qsizetype i = 0; result.size() < 4; ++i) {

@@ -59,6 +59,23 @@ TEST(ColumnConvertText, ConditionTermsFollowTheColumnKind)
     }
 }
 
+// A new value that is an old one in other case converts nothing; case is
+// UCase's, one character to one, so "STRASSE" is another value than "straße".
+TEST(ColumnConvertText, TheSameValueInOtherCaseIsNoConversion)
+{
+    const struct { const char* old; const char* now; bool converts; } cases[] = {
+        {"smith", "SMITH", false},
+        {"straße", "STRAßE", false},
+        {"straße", "STRASSE", true},
+        {"\uFB01eld", "FIELD", true},
+    };
+    for (const auto& c : cases) {
+        const auto where = cleaning::convertCondition(
+            {u"c"_qs, kQuote, {QString::fromUtf8(c.old)}, QString::fromUtf8(c.now)});
+        EXPECT_EQ(where.has_value(), c.converts) << c.old << " -> " << c.now;
+    }
+}
+
 TEST(ColumnConvertText, StatementSetsTheNewValueOrNull)
 {
     const QString where = u"WHERE [c]=1 "_qs;

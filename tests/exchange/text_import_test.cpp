@@ -577,3 +577,19 @@ TEST_F(TextImport, AMarkAtTheStartOfAValueIsKept)
             << c.what;
     }
 }
+
+// A time with a fraction of a second comes in as a date kept to the
+// millisecond, not as text and not cut to the second.
+TEST_F(TextImport, ATimeWithAFractionOfASecondKeepsItsMilliseconds)
+{
+    const QString path = write("Joined\r\n1/2/2003 10:30:00.25\r\n1/2/2003 10:30:00\r\n10:30:59.999\r\n");
+    const TextImportResult r = run(request(path));
+    ASSERT_EQ(r.outcome, Outcome::Done) << r.error.toStdString();
+    EXPECT_EQ(layout(), (std::vector<std::pair<std::string, int>>{{"Joined", jet::dbDate}}));
+    auto ms = [](int y, int m, int d, int h, int n, int s, int milli) {
+        return jet::Value(jet::toDateTime(jet::DateParts{y, m, d, h, n, s, milli}));
+    };
+    const std::vector<Row> want{{ms(2003, 1, 2, 10, 30, 0, 250)}, {ms(2003, 1, 2, 10, 30, 0, 0)},
+                                {ms(1899, 12, 30, 10, 30, 59, 999)}};
+    EXPECT_EQ(show(rows()), show(want));
+}

@@ -21,14 +21,35 @@ TEST(Soundex, CodesFollowTheHouseRules)
         {"Schmidt", "S530"},
         {" ab", " 100"},       // the first character is copied as it is
         {"Jackson", "J250"},
+        {"Straße", "S360"},    // UCase keeps ß one letter: no second S
     };
     for (const auto& c : cases)
         EXPECT_EQ(Soundex(QString::fromUtf8(c.word)), QString::fromLatin1(c.code)) << c.word;
 }
 
+namespace {
+
+struct ConditionCase {
+    int type;
+    const char* text;
+    const char* condition;
+};
+
+/// Each typed text gives its condition and no message.
+void expectConditions(std::initializer_list<ConditionCase> cases)
+{
+    for (const ConditionCase& c : cases) {
+        const FilterCondition got = filterCondition(QStringLiteral("F"), c.type, QString::fromUtf8(c.text));
+        EXPECT_EQ(got.condition, QString::fromUtf8(c.condition)) << c.type << " " << c.text;
+        EXPECT_TRUE(got.message.isEmpty()) << c.text << ": " << got.message.toStdString();
+    }
+}
+
+} // namespace
+
 TEST(FilterCondition, ChosenByTheColumnType)
 {
-    const struct { int type; const char* text; const char* condition; } cases[] = {
+    expectConditions({
         {jet::dbText, "", "[F] IS NULL OR [F]=\"\" "},
         {jet::dbMemo, "Sm*", "[F] LIKE \"Sm*\" "},
         {jet::dbText, "O\"Brien", "[F] LIKE \"O\"\"Brien\" "},
@@ -43,19 +64,14 @@ TEST(FilterCondition, ChosenByTheColumnType)
         {jet::dbDate, "", "[F] IS NULL "},
         {jet::dbDate, "Jan*", "[F] LIKE \"Jan*\" "},
         {jet::dbDate, "1/2/*", "[F] LIKE \"1/2/*\" "},
-    };
-    for (const auto& c : cases) {
-        const FilterCondition got = filterCondition(QStringLiteral("F"), c.type, QString::fromUtf8(c.text));
-        EXPECT_EQ(got.condition, QString::fromUtf8(c.condition)) << c.type << " " << c.text;
-        EXPECT_TRUE(got.message.isEmpty()) << c.text;
-    }
+    });
 }
 
 // A number goes in as its decimal text, every digit as typed: through a
 // double an amount of 18 digits would become another amount.
 TEST(FilterCondition, ANumberGoesInAsItsDecimalText)
 {
-    const struct { int type; const char* text; const char* condition; } cases[] = {
+    expectConditions({
         {jet::dbCurrency, "12345678901234.5678", "[F]=12345678901234.5678 "},
         {jet::dbCurrency, "-0.0001", "[F]=-0.0001 "},
         {jet::dbCurrency, "922,337,203,685,477.5807", "[F]=922337203685477.5807 "},
@@ -64,31 +80,22 @@ TEST(FilterCondition, ANumberGoesInAsItsDecimalText)
         {jet::dbDouble, "1,000", "[F]=1000 "},
         {jet::dbDouble, "5.", "[F]=5 "},
         {jet::dbDouble, "0.30000000000000004", "[F]=0.30000000000000004 "},
-    };
-    for (const auto& c : cases) {
-        const FilterCondition got = filterCondition(QStringLiteral("F"), c.type, QString::fromUtf8(c.text));
-        EXPECT_EQ(got.condition, QString::fromUtf8(c.condition)) << c.text;
-    }
+    });
 }
 
 // A date is read as the engine reads it wherever text becomes a date: the
 // 12-hour clock, month names, a time alone.
 TEST(FilterCondition, ADateIsReadByTheEnginesDateReader)
 {
-    const struct { const char* text; const char* condition; } cases[] = {
-        {"1/5/2020", "[F]=#01/05/2020 00:00:00# "},
-        {"2020-01-05 13:04:05", "[F]=#01/05/2020 13:04:05# "},
-        {"1/2/2003 1:00 PM", "[F]=#01/02/2003 13:00:00# "},
-        {"Jan 2, 2003", "[F]=#01/02/2003 00:00:00# "},
-        {"2-Jan-2003", "[F]=#01/02/2003 00:00:00# "},
-        {"10:30:00 AM", "[F]=#12/30/1899 10:30:00# "},
-        {"12/31/9999 11:59:59 PM", "[F]=#12/31/9999 23:59:59# "},
-    };
-    for (const auto& c : cases) {
-        const FilterCondition got = filterCondition(QStringLiteral("F"), jet::dbDate, QString::fromUtf8(c.text));
-        EXPECT_EQ(got.condition, QString::fromUtf8(c.condition)) << c.text;
-        EXPECT_TRUE(got.message.isEmpty()) << c.text;
-    }
+    expectConditions({
+        {jet::dbDate, "1/5/2020", "[F]=#01/05/2020 00:00:00# "},
+        {jet::dbDate, "2020-01-05 13:04:05", "[F]=#01/05/2020 13:04:05# "},
+        {jet::dbDate, "1/2/2003 1:00 PM", "[F]=#01/02/2003 13:00:00# "},
+        {jet::dbDate, "Jan 2, 2003", "[F]=#01/02/2003 00:00:00# "},
+        {jet::dbDate, "2-Jan-2003", "[F]=#01/02/2003 00:00:00# "},
+        {jet::dbDate, "10:30:00 AM", "[F]=#12/30/1899 10:30:00# "},
+        {jet::dbDate, "12/31/9999 11:59:59 PM", "[F]=#12/31/9999 23:59:59# "},
+    });
 }
 
 // What is no value of the column's type and no pattern could match no row:

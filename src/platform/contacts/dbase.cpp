@@ -5,6 +5,7 @@
 #include "platform/contacts/dbase.h"
 
 #include "platform/base/codepage.h"
+#include "platform/jet/value.h"
 
 #include <QDate>
 #include <QDir>
@@ -62,9 +63,7 @@ QString fieldError(const DbfField& f, const QString& why)
 
 bool isNumberText(const QString& s)
 {
-    bool ok = false;
-    s.toDouble(&ok);
-    if (!ok)
+    if (!jet::scanNumber(s))
         return false;
     // Only plain decimal forms: what dBase itself writes and reads.
     for (QChar c : s)

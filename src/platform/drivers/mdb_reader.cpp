@@ -49,6 +49,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/jet/error.h"
+#include "platform/jet/value.h"
 
 #include <QFile>
 #include <QFileInfo>

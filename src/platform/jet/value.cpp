@@ -864,9 +864,8 @@ bool Value::toBool() const
         const QString& s = std::get<QString>(v_);
         if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
-        bool ok = false;
-        const double d = s.toDouble(&ok);
-        return ok && d != 0.0;
+        double d = 0;
+        return readNumberText(s, d) == NumberRead::Number && d != 0.0;
     }
     }
     return false;
@@ -890,9 +889,10 @@ std::int64_t Value::toLong() const
     }
     case Kind::Date: return static_cast<std::int64_t>(std::nearbyint(std::get<DateTime>(v_).serial));
     case Kind::Text: {
-        bool ok = false;
-        const double d = std::get<QString>(v_).trimmed().toDouble(&ok);
-        return ok ? static_cast<std::int64_t>(std::nearbyint(d)) : 0;
+        double d = 0;
+        if (readNumberText(std::get<QString>(v_), d) != NumberRead::Number)
+            return 0;
+        return static_cast<std::int64_t>(std::nearbyint(d));
     }
     case Kind::Null: break;
     }
@@ -907,7 +907,10 @@ double Value::toDouble() const
     case Kind::Double: return std::get<double>(v_);
     case Kind::Currency: return currencyDouble(std::get<Currency>(v_));
     case Kind::Date: return std::get<DateTime>(v_).serial;
-    case Kind::Text: return std::get<QString>(v_).trimmed().toDouble();
+    case Kind::Text: {
+        double d = 0;
+        return readNumberText(std::get<QString>(v_), d) == NumberRead::Number ? d : 0.0;
+    }
     case Kind::Null: break;
     }
     return 0.0;

@@ -221,6 +221,8 @@ TEST_P(XlsVersionTest, DatesKeepTheirDayAcrossExcelsCalendar)
         date(1900, 1, 1),      date(1900, 2, 28), date(1900, 3, 1),  date(1904, 1, 1),
         date(2000, 2, 29, 12), date(2100, 2, 28), date(2100, 3, 1),  date(2400, 2, 29, 13, 45, 30),
         date(9999, 12, 31, 23, 59, 59),           jet::DateTime{0.5},  jet::DateTime{0}, // midnight alone is a time
+        jet::DateTime{37623.00001},   // 864 milliseconds past midnight: kept to the millisecond both ways
+        jet::toDateTime({2003, 1, 2, 13, 0, 0, 250}),
     };
     const std::vector<jet::DateTime> before1900 = {date(1899, 12, 31), date(1850, 6, 1, 8, 30)};
     std::vector<std::vector<Value>> rows;
@@ -232,8 +234,10 @@ TEST_P(XlsVersionTest, DatesKeepTheirDayAcrossExcelsCalendar)
     EXPECT_EQ(t.columns[0].type, jet::dbDate);
     EXPECT_EQ(t.columns[1].type, jet::dbText);
     ASSERT_EQ(t.rows.size(), rows.size());
-    for (std::size_t i = 0; i < representable.size(); ++i)
+    for (std::size_t i = 0; i < representable.size(); ++i) {
         EXPECT_EQ(jet::storedDate(t.rows[i][0].toDate()), jet::storedDate(representable[i]));
+        EXPECT_NEAR(t.rows[i][0].toDate().serial, representable[i].serial, 1e-9) << i;
+    }
     for (std::size_t i = 0; i < before1900.size(); ++i)
         EXPECT_EQ(t.rows[i][1], Value(jet::displayDate(before1900[i])));
 }
