@@ -300,6 +300,36 @@ TEST_F(ListChange, EveryViewFollowsEveryJobThatChangesTheList)
     }
 }
 
+// A view in sight while another window changes the list (the grid's Replace
+// dialog stays open beside the pages) follows at once, without being shown again.
+TEST_F(ListChange, AViewInSightFollowsAtOnce)
+{
+    const struct {
+        const char* view;
+        int tab;
+    } views[] = {{"the distinct values", kColumnCleaner}, {"the E-Mail Cleaner", kEmail}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        frmdataform& f = frmdataform::instance();
+        countEverything(f);
+        if (HasFatalFailure())
+            return;
+        show(f, v.tab);
+        workbench::GridModel* grid = f.gridModel();
+        ASSERT_TRUE(grid->setData(grid->index(2, 0), QStringLiteral("Smith")));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f.tab1->currentIndex(), v.tab);
+        if (v.tab == kColumnCleaner) {
+            EXPECT_EQ(listed(f).join(QStringLiteral(" / ")).toStdString(),
+                      freshCounts().join(QStringLiteral(" / ")).toStdString());
+        } else {
+            EXPECT_TRUE(ctl<QLabel>(f, "lblStale")->isVisibleTo(&f));
+            EXPECT_FALSE(ctl<QPushButton>(f, "cmdRemoveInvalid")->isEnabled());
+        }
+        closeAndRebuild();
+    }
+}
+
 // A deleted row moves the grid's current cell: the status panel names the
 // row the cell is on now, never one past the records left.
 TEST_F(ListChange, StatusAfterADeletedRowNamesTheRowTheCellIsOn)
