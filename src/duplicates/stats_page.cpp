@@ -46,6 +46,7 @@ namespace {
 
 const QString kCompleted = QStringLiteral("Completed Columns");
 const QString kIncomplete = QStringLiteral("Incomplete Columns");
+constexpr int kStatsTab = 1;   ///< the Statistics tab
 const QStringList kChartTypes = {QStringLiteral("Bar Chart"), QStringLiteral("Line Chart"), QStringLiteral("Area Chart"),
                                  QStringLiteral("Step Chart")};
 
@@ -78,6 +79,10 @@ public:
 private:
     void build();
     void Combo1_Click();
+    /// The list changed: scores on screen are counted again, now when the
+    /// page is in sight, else when it is shown.
+    void listChanged();
+    void countAgainIfStale();
     void GraphCombo_Click();
     void flex1_DblClick(int row);
     void drawChart();
@@ -97,6 +102,7 @@ private:
     QPushButton* cmdBackAll = nullptr;
     int chartType_ = 0;   ///< index into kChartTypes
     std::vector<std::pair<QString, double>> shown_;   ///< the chart's labels and scores
+    bool stale_ = false;   ///< the list changed since the scores were counted
 };
 
 void StatsPage::build()
@@ -150,7 +156,34 @@ void StatsPage::build()
     connect(cmdrefresh, &QPushButton::clicked, this, [this] { Combo1_Click(); });
     connect(GraphCombo, &QComboBox::activated, this, [this](int) { GraphCombo_Click(); });
     connect(f.flex1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { flex1_DblClick(row); });
+    connect(&f, &frmdataform::listChangedBy, this, [this](ListJob) { listChanged(); });
+    connect(f.tab1, &QTabBar::currentChanged, this, [this](int index) {
+        if (index == kStatsTab)
+            countAgainIfStale();
+    });
     buildChooser();
+}
+
+void StatsPage::listChanged()
+{
+    if (shown_.empty())
+        return;   // no scores on screen
+    stale_ = true;
+    if (f.tab1->currentIndex() == kStatsTab)
+        countAgainIfStale();
+}
+
+void StatsPage::countAgainIfStale()
+{
+    if (!stale_)
+        return;
+    if (ui::jobRunning()) {
+        ui::whenNoJob(this, [this] { countAgainIfStale(); });
+        return;
+    }
+    stale_ = false;
+    if (f.lstRight->count() > 0)
+        Combo1_Click();
 }
 
 // ---- the column chooser ----------------------------------------------------------------
@@ -236,6 +269,7 @@ void StatsPage::Combo1_Click()
     if (choice != kCompleted && choice != kIncomplete)
         return;
     const bool completed = choice == kCompleted;
+    stale_ = false;
     lblprocessingstats->show();
     pbar2->show();
     f.frmstats->repaint();

@@ -45,7 +45,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -150,8 +149,9 @@ private:
     /// the column as it was (another column, a tool's own tables) keeps the
     /// run current.
     bool resultsStale();
-    /// After a change of tblData: the duplicate counts go, the grid re-reads.
+    /// After this page's change of tblData: the workbench and the other views follow.
     void listChanged();
+    /// After another tool's change: the page looks again whether its check holds.
     void otherJobChanged(ListJob job);
     /// The column the results belong to: the run's, else the combo's text.
     QString resultColumn() const;
@@ -187,7 +187,6 @@ private:
     /// From a bulk change of this page to the end of its new check: the
     /// check is behind the list by the page's own doing, not stale.
     bool ownChange_ = false;
-    QPointer<QAbstractItemModel> watchedGrid_;
     InvalidSort invalidSort_;
     CountsSort countsSort_;
     bool running_ = false;
@@ -791,19 +790,6 @@ void EmailPage::pageShown()
         }
         layoutInvalidGrid();
     }
-    // A change of the list while the page is shown (the grid's Replace
-    // dialog stays open beside it) is noticed once the change is over.
-    if (QAbstractItemModel* grid = f_.gridModel(); grid && grid != watchedGrid_) {
-        watchedGrid_ = grid;
-        const auto recheck = [this] {
-            ui::whenNoJob(this, [this] {
-                if (f_.tab1->currentIndex() == kEmailTab)
-                    updateButtons();
-            });
-        };
-        connect(grid, &QAbstractItemModel::dataChanged, this, recheck);
-        connect(grid, &QAbstractItemModel::modelReset, this, recheck);
-    }
     updateButtons();
 }
 
@@ -868,8 +854,9 @@ void EmailPage::otherJobChanged(ListJob job)
 {
     if (job == ListJob::EmailFix)
         return;
-    // Another tool changed the list: in sight, the page looks at once whether
-    // its check still holds and says so; out of sight it looks when shown.
+    // Another tool changed the list (the grid's Replace dialog, for one, stays
+    // open beside the page): in sight, the page looks whether its check still
+    // holds once the change is over, and says so; out of sight it looks when shown.
     ui::whenNoJob(this, [this] {
         if (f_.tab1->currentIndex() == kEmailTab)
             updateButtons();

@@ -403,10 +403,22 @@ TEST_F(EmailPageTest, AChangedListIsShownAsOutOfDateUntilTheNextCheck)
     EXPECT_EQ(state(), current);
     EXPECT_EQ(control<QLineEdit>(f, "txtEmail_Nof_Records")->text(), QStringLiteral("3"));
 
-    // A change while the page is shown (the grid's dialogs stay open beside
-    // it) is noticed once the grid shows it.
-    db.execute(QStringLiteral("UPDATE tblData SET [Email]=\"ann@example.org\" WHERE [Name]=\"Ann\""));
-    f.gridModel()->refreshRows();
+    // A change stored by the grid while the page is shown (the grid's dialogs
+    // stay open beside it) is noticed once it is over.
+    workbench::GridModel* grid = f.gridModel();
+    int nameColumn = -1, emailColumn = -1, annRow = -1;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QString header = grid->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        nameColumn = header == QLatin1String("Name") ? c : nameColumn;
+        emailColumn = header == QLatin1String("Email") ? c : emailColumn;
+    }
+    ASSERT_GE(nameColumn, 0);
+    ASSERT_GE(emailColumn, 0);
+    for (int r = 0; r < grid->rowCount() && annRow < 0; ++r)
+        if (grid->index(r, nameColumn).data().toString() == QLatin1String("Ann"))
+            annRow = r;
+    ASSERT_GE(annRow, 0);
+    ASSERT_TRUE(grid->setData(grid->index(annRow, emailColumn), QStringLiteral("ann@example.org")));
     QCoreApplication::processEvents();
     EXPECT_EQ(state().first(), stale->text());
     EXPECT_FALSE(stale->isHidden());

@@ -2,11 +2,12 @@
 // it: after the job each view shows what the list now holds, or says that
 // what it shows is of the list as it was. The views are the distinct values
 // of the cleaning pages, the Dupe Remover's counts, the near-duplicate pairs,
-// the E-Mail Cleaner's check and the status panel; all of them look at the
+// the E-Mail Cleaner's check, the Statistics and the status panel; all of them look at the
 // column Name, which every job changes. The jobs are driven as the user
 // drives them, over one small list opened in the workbench.
 #include "app/mdimain.h"
 #include "common/general.h"
+#include "duplicates/statistics.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/database.h"
 #include "platform/ui/scripted.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -37,7 +39,7 @@ using namespace general;
 
 namespace {
 
-enum Tab { kDataTable = 0, kCaseConverter = 2, kColumnCleaner = 4, kEmail = 5, kNear = 6, kDupes = 7 };
+enum Tab { kDataTable = 0, kStatistics = 1, kCaseConverter = 2, kColumnCleaner = 4, kEmail = 5, kNear = 6, kDupes = 7 };
 
 const QString kGroupsStale = QStringLiteral("The list has changed since this search: press Search to count again.");
 
@@ -81,6 +83,10 @@ protected:
     /// Every view counts the list as it is before the job.
     void countEverything(frmdataform& f)
     {
+        show(f, kStatistics);
+        pick(f.Combo1, QStringLiteral("Completed Columns"));
+        ASSERT_EQ(nameScore(f), freshNameScore());
+
         show(f, kEmail);
         pick(f.cmbColumn2, QStringLiteral("Name"));
         ASSERT_FALSE(ctl<QLabel>(f, "lblStale")->isVisibleTo(&f));
@@ -124,6 +130,20 @@ protected:
             out << rs->value(0).toString() + QLatin1Char('|') + rs->value(1).toString();
         out.sort();
         return out;
+    }
+
+    /// The Statistics page's score of Name, and the share of records that fill it.
+    static QString nameScore(frmdataform& f)
+    {
+        for (int r = 0; r < f.flex1->rowCount(); ++r)
+            if (f.flex1->item(r, 1) && f.flex1->item(r, 1)->text() == QLatin1String("Name"))
+                return f.flex1->item(r, 2)->text();
+        return QStringLiteral("<no score>");
+    }
+    QString freshNameScore()
+    {
+        auto rs = db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM tblData WHERE Name <> ''"), jet::dbOpenSnapshot);
+        return stats::scoreText(100.0 * double(rs->value(0).toLong()) / double(records()));
     }
 
     long records()
@@ -267,11 +287,45 @@ TEST_F(ListChange, EveryViewFollowsEveryJobThatChangesTheList)
         EXPECT_EQ(listed(f).join(QStringLiteral(" / ")).toStdString(), freshCounts().join(QStringLiteral(" / ")).toStdString());
         EXPECT_EQ(f.lstOld->topLevelItemCount(), 0);
 
+        // The Statistics, once in sight, score the list as it is now.
+        show(f, kStatistics);
+        EXPECT_EQ(nameScore(f).toStdString(), freshNameScore().toStdString());
+
         // The E-Mail Cleaner: its own fixes check the column again; after any
         // other job it says that its check is of the list as it was.
         show(f, kEmail);
         EXPECT_EQ(ctl<QLabel>(f, "lblStale")->isVisibleTo(&f), job.kind != ListJob::EmailFix);
 
+        closeAndRebuild();
+    }
+}
+
+// A view in sight while another window changes the list (the grid's Replace
+// dialog stays open beside the pages) follows at once, without being shown again.
+TEST_F(ListChange, AViewInSightFollowsAtOnce)
+{
+    const struct {
+        const char* view;
+        int tab;
+    } views[] = {{"the distinct values", kColumnCleaner}, {"the E-Mail Cleaner", kEmail}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        frmdataform& f = frmdataform::instance();
+        countEverything(f);
+        if (HasFatalFailure())
+            return;
+        show(f, v.tab);
+        workbench::GridModel* grid = f.gridModel();
+        ASSERT_TRUE(grid->setData(grid->index(2, 0), QStringLiteral("Smith")));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f.tab1->currentIndex(), v.tab);
+        if (v.tab == kColumnCleaner) {
+            EXPECT_EQ(listed(f).join(QStringLiteral(" / ")).toStdString(),
+                      freshCounts().join(QStringLiteral(" / ")).toStdString());
+        } else {
+            EXPECT_TRUE(ctl<QLabel>(f, "lblStale")->isVisibleTo(&f));
+            EXPECT_FALSE(ctl<QPushButton>(f, "cmdRemoveInvalid")->isEnabled());
+        }
         closeAndRebuild();
     }
 }
