@@ -643,16 +643,6 @@ TEST_F(EmailRunTest, RunCountsManyGroupsAsTheTableHoldsThem)
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_GT(r.groups.size(), 4000u);
 
-    auto listed = [](jet::Recordset& rs) {
-        QStringList out;
-        for (; !rs.eof(); rs.moveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                cells << rs.value(i).toString();
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    };
     const CountsSort sort{0, false};
     auto sorted = [&](const QString& query) { return sortedCountsQuery(query, sort); };
     for (const std::vector<int>& ticks : std::vector<std::vector<int>>{{2, 3, 4}, {3}, {2}, {4}}) {
@@ -663,7 +653,7 @@ TEST_F(EmailRunTest, RunCountsManyGroupsAsTheTableHoldsThem)
         auto fromRun = openCounts(db, choice, sorted, &r.groups);
         ASSERT_TRUE(fromTable && fromRun);
         const QStringList expected = listed(*fromTable);
-        EXPECT_GT(expected.size(), 1);
+        EXPECT_GT(expected.size(), 2);   // the names and at least two rows
         EXPECT_EQ(listed(*fromRun), expected);
     }
 }
