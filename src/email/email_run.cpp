@@ -47,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -233,7 +234,72 @@ struct Batch {
     }
 };
 
-using GroupCounts = std::unordered_map<std::string, qint64>;   ///< valid rows by groupKey
+/// Valid rows by groupKey. A run looks a group up once per valid row, so
+/// the table keeps no node and no string of its own per group: its keys lie
+/// one after another in one text and its slots (open addressing) hold a key's
+/// hash, place and count, so a look-up touches one slot and one key.
+class GroupCounts {
+public:
+    /// Adds rows to key's count.
+    void add(std::string_view key, qint64 rows)
+    {
+        if (slots_.empty())
+            slots_.resize(1024);
+        const size_t hash = std::hash<std::string_view>{}(key);
+        for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (s.rows == 0) {
+                s = Slot{hash, keys_.size(), key.size(), rows};
+                keys_.append(key);
+                if (++used_ * 2 > slots_.size())
+                    grow();
+                return;
+            }
+            if (s.hash == hash && s.size == key.size() && std::memcmp(keys_.data() + s.at, key.data(), key.size()) == 0) {
+                s.rows += rows;
+                return;
+            }
+        }
+    }
+
+    size_t size() const { return used_; }
+
+    /// Calls f(key, rows) for every group, in no particular order.
+    template <class F>
+    void forEach(F&& f) const
+    {
+        for (const Slot& s : slots_)
+            if (s.rows != 0)
+                f(std::string_view(keys_).substr(s.at, s.size), s.rows);
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        size_t at = 0;     ///< the key's first byte in keys_
+        size_t size = 0;
+        qint64 rows = 0;   ///< 0: the slot is free
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.rows == 0)
+                continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].rows != 0)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+
+    std::vector<Slot> slots_;   ///< a power of two of them, at most half used
+    std::string keys_;
+    size_t used_ = 0;
+};
 
 /// The key of a valid row's SubDomain, Domain and Country (parts 1 to 3), as
 /// written: for each a Null mark, or its length and UTF-8 bytes.
@@ -260,7 +326,7 @@ ValidGroups decodeGroups(const GroupCounts& groups)
 {
     ValidGroups out;
     out.reserve(groups.size());
-    for (const auto& [key, rows] : groups) {
+    groups.forEach([&](std::string_view key, qint64 rows) {
         ValidGroup g;
         g.rows = rows;
         size_t at = 0;
@@ -274,7 +340,7 @@ ValidGroups decodeGroups(const GroupCounts& groups)
             at += n;
         }
         out.push_back(std::move(g));
-    }
+    });
     return out;
 }
 
@@ -343,7 +409,7 @@ void checkBatch(Batch& b, const DomainLists& lists, QStringView specialChars, Gr
         }
         if (r.isValid) {
             groupKey(b, row, i == 0 ? 0 : b.rows[size_t(i - 1)].end[4], utf8);
-            ++groups[utf8];
+            groups.add(utf8, 1);
         }
     }
 }
@@ -421,8 +487,7 @@ public:
         const std::lock_guard lock(m_);
         GroupCounts all = std::move(groups_[0]);
         for (size_t i = 1; i < groups_.size(); ++i)
-            for (const auto& [key, n] : groups_[i])
-                all[key] += n;
+            groups_[i].forEach([&](std::string_view key, qint64 n) { all.add(key, n); });
         return all;
     }
 

@@ -628,6 +628,37 @@ TEST_F(EmailRunTest, LongRunWritesEachCellsOwnResultAndCountsWhatItWrote)
     }
 }
 
+// Thousands of groups, each of many rows, as a list of many sub-domains
+// brings: the run's own counts stay those of the table it wrote.
+TEST_F(EmailRunTest, RunCountsManyGroupsAsTheTableHoldsThem)
+{
+    std::vector<jet::Value> cells;
+    for (int i = 0; i < 12000; ++i) {
+        const QString shape = i % 3 == 0 ? QStringLiteral("a%1@host%2.example.com")
+            : i % 3 == 1                 ? QStringLiteral("b%1@desk%2.shop.fr")
+                                         : QStringLiteral("c%1@shop%2.uk");
+        cells.push_back(jet::Value(shape.arg(i).arg(i % 1700)));
+    }
+    fillValues("Email", cells);
+    const RunResult r = validateColumn(db, QStringLiteral("Email"), lists, specials);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_GT(r.groups.size(), 4000u);
+
+    const CountsSort sort{0, false};
+    auto sorted = [&](const QString& query) { return sortedCountsQuery(query, sort); };
+    for (const std::vector<int>& ticks : std::vector<std::vector<int>>{{2, 3, 4}, {3}, {2}, {4}}) {
+        CountsChoice choice;
+        for (int t : ticks)
+            choice.ticked[size_t(t)] = true;
+        auto fromTable = openCounts(db, choice, sorted);
+        auto fromRun = openCounts(db, choice, sorted, &r.groups);
+        ASSERT_TRUE(fromTable && fromRun);
+        const QStringList expected = listed(*fromTable);
+        EXPECT_GT(expected.size(), 2);   // the names and at least two rows
+        EXPECT_EQ(listed(*fromRun), expected);
+    }
+}
+
 TEST_F(EmailRunTest, RefreshLeavesTheConnectionsReadSettingAsItFoundIt)
 {
     fill("Email", {"ann@example.com", "broken", "cy@shop.fr"});
