@@ -713,6 +713,21 @@ const Structural kStructural[] = {
          if (f.mid(first, w) == f.mid(second, w))
              f[first] = char(quint8(f[first]) + 1);
      }},
+    // A row that holds fewer variable values than its columns need: Notes,
+    // the third, has none there (rows read before would take it as empty).
+    {"RowHoldsTooFewVariableValues",
+     [](QByteArray& f, const Structure& s) {
+         const Span& t = s.varTables.at(s.varTables.size() / 2);
+         const qsizetype count = t.at + t.size;   // the count of variable values follows their offsets
+         ASSERT_EQ(quint8(f[count]), 3);
+         f[count] = char(2);
+     }},
+    // City given Name's slot among the variable values.
+    {"TwoColumnsShareASlot",
+     [](QByteArray& f, const Structure& s) {
+         const int slotAt = s.j.jet3 ? 3 : 7;
+         put16(f, s.columns.at(QStringLiteral("City")) + slotAt, get16(f, s.columns.at(QStringLiteral("Name")) + slotAt));
+     }},
     {"RowClaimsMoreColumnsThanItsTable",
      [](QByteArray& f, const Structure& s) {
          const Span& r = s.rows.at(s.rows.size() / 2);
