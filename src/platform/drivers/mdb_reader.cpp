@@ -515,9 +515,14 @@ public:
                 decode(reinterpret_cast<const unsigned char*>(memo_.constData()), memo_.size(), c.name, true, texts_[i]);
                 break;
             case MDB_OLE:
+                // The engine has no value for an OLE object, but its parts
+                // must hold together as a memo's: a column whose kind a
+                // damaged definition changed shows there.
                 if (f.size < kLongValueField)
                     badValue(c.name, QStringLiteral("is not as long as its kind"));
-                continue;   // binary and OLE objects: the engine has no value for them
+                if (const QString why = readLongValue(h_.get(), pages_, definitions_, f.bytes, f.size, nullptr); !why.isEmpty())
+                    badLongValue(c.name, why);
+                continue;
             case MDB_BINARY: continue;
             default: badValue(c.name, QStringLiteral("is of a kind this reader does not know"));
             }

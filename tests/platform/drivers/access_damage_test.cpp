@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -286,7 +287,7 @@ struct Outcome {
 class AccessDamage : public ImportTest {
 protected:
     /// The table list, then People's import in its savepoint, over a previous list.
-    Outcome importPeople(const QString& file)
+    Outcome importPeople(const QString& file, const QString& table = QStringLiteral("People"))
     {
         {
             jet::Database db = jet::Database::open(general::gstrWorkDBPath);
@@ -297,10 +298,10 @@ protected:
         try {
             jet::Database db = jet::Database::open(general::gstrWorkDBPath);
             const QStringList tables = exchange::tableChoices(exchange::accessTables(file));
-            if (!tables.contains(QStringLiteral("People"))) {
-                o.message = QStringLiteral("<no table People>");
+            if (!tables.contains(table)) {
+                o.message = QStringLiteral("<no table %1>").arg(table);
             } else {
-                const QString sql = exchange::accessImportStatement(file, QStringLiteral("People"));
+                const QString sql = exchange::accessImportStatement(file, table);
                 exchange::allOrNothing(db, [&] {
                     general::DropTable(db, QStringLiteral("tblData"));
                     db.execute(sql, jet::dbFailOnError);
@@ -712,6 +713,21 @@ const Structural kStructural[] = {
          if (f.mid(first, w) == f.mid(second, w))
              f[first] = char(quint8(f[first]) + 1);
      }},
+    // A row that holds fewer variable values than its columns need: Notes,
+    // the third, has none there (rows read before would take it as empty).
+    {"RowHoldsTooFewVariableValues",
+     [](QByteArray& f, const Structure& s) {
+         const Span& t = s.varTables.at(s.varTables.size() / 2);
+         const qsizetype count = t.at + t.size;   // the count of variable values follows their offsets
+         ASSERT_EQ(quint8(f[count]), 3);
+         f[count] = char(2);
+     }},
+    // City given Name's slot among the variable values.
+    {"TwoColumnsShareASlot",
+     [](QByteArray& f, const Structure& s) {
+         const int slotAt = s.j.jet3 ? 3 : 7;
+         put16(f, s.columns.at(QStringLiteral("City")) + slotAt, get16(f, s.columns.at(QStringLiteral("Name")) + slotAt));
+     }},
     {"RowClaimsMoreColumnsThanItsTable",
      [](QByteArray& f, const Structure& s) {
          const Span& r = s.rows.at(s.rows.size() / 2);
@@ -838,11 +854,30 @@ TEST_P(StaleAccessCount, ComesInAndTheStatusSaysWhenRowsAreFewer)
 
     put32(f, count, 401);   // one row more than the deleted one explains
     writeAll(file, f);
-    const Outcome o = importPeople(file);
+    Outcome o = importPeople(file);
     EXPECT_EQ(o.message.toStdString(),
               QStringLiteral("'%1' is damaged and cannot be read: table 'People' holds 399 rows where its definition counts 401.")
                   .arg(file)
                   .toStdString());
+
+    // The deleted row would explain the count, but a page of the table that
+    // its usage map no longer lists holds rows: they would be lost.
+    const int lost = s.pages.people.back();
+    ASSERT_NE(lost, s.pages.people.at(s.pages.people.size() / 2));
+    ASSERT_TRUE(clearMapBit(f, s, lost));
+    const int onLost = int(rowsOn(f, s.j, lost).size());
+    put32(f, count, quint32(400 - onLost));
+    writeAll(file, f);
+    o = importPeople(file);
+    EXPECT_EQ(o.message.toStdString(),
+              QStringLiteral("'%1' is damaged and cannot be read: table 'People' holds %2 rows where its definition counts %3, "
+                             "and page %4 holds rows of it that its page map does not list.")
+                  .arg(file)
+                  .arg(399 - onLost)
+                  .arg(400 - onLost)
+                  .arg(lost)
+                  .toStdString());
+    EXPECT_EQ(o.list, QStringList{QStringLiteral("kept")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StaleAccessCount,
@@ -917,12 +952,12 @@ QString canonical(const Value& v)
 }
 
 /// mdb-reader's rows of People, or why it did not read them.
-std::optional<QStringList> readerRows(const QJsonObject& file)
+std::optional<QStringList> readerRows(const QJsonObject& file, const QString& table = QStringLiteral("People"))
 {
     if (file.contains(QStringLiteral("error")))
         return std::nullopt;
     QStringList out;
-    for (const QJsonValue row : file[QStringLiteral("tables")][QStringLiteral("People")][QStringLiteral("data")].toArray()) {
+    for (const QJsonValue row : file[QStringLiteral("tables")][table][QStringLiteral("data")].toArray()) {
         std::vector<std::pair<QString, QString>> cells;
         const QJsonObject o = row.toObject();
         for (auto it = o.begin(); it != o.end(); ++it) {
@@ -951,12 +986,11 @@ std::optional<QStringList> readerRows(const QJsonObject& file)
 
 /// mdb-export's rows of People (dates as their day), or nothing when it
 /// warned or failed.
-std::optional<QStringList> exportRows(const QString& file)
+std::optional<QStringList> exportRows(const QString& file, const QString& table = QStringLiteral("People"))
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
     QProcess p;
-    p.start(tool, {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d"), QStringLiteral("-T"), QStringLiteral("%Y-%m-%d"), file,
-                   QStringLiteral("People")});
+    p.start(tool, {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d"), QStringLiteral("-T"), QStringLiteral("%Y-%m-%d"), file, table});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return std::nullopt;
     if (!p.readAllStandardError().isEmpty())
@@ -1222,6 +1256,34 @@ QString difference(const QStringList& ours, const QStringList& theirs)
     return QStringLiteral("the same");
 }
 
+/// The sound file's rows without those whose entries the mutant marks
+/// deleted (0x8000, nothing else changed in the entry): a reader leaves
+/// them out, as the strict reader does; mdb-reader and mdb-export read that
+/// flag the wrong way round and keep them. Empty when the mutant marks none.
+QStringList withoutRowsMarkedDeleted(const QStringList& soundRows, const QByteArray& sound, const QByteArray& mutant,
+                                     const Structure& s)
+{
+    QSet<qsizetype> gone;
+    for (int page : s.pages.people) {
+        const qsizetype base = qsizetype(page) * s.j.size;
+        if (base + s.j.size > mutant.size())
+            continue;
+        const int count = get16(sound, base + s.j.rowCountAt);
+        for (int r = 0; r < count; ++r) {
+            const qsizetype at = base + s.j.rowCountAt + 2 + 2 * r;
+            if ((get16(sound, at) ^ get16(mutant, at)) == 0x8000 && (get16(mutant, at) & 0x8000))
+                gone.insert(base + (get16(sound, at) & 0x1fff));
+        }
+    }
+    QStringList out;
+    if (gone.isEmpty() || s.rows.size() != size_t(soundRows.size()))
+        return out;
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        if (!gone.contains(s.rows[i].at))
+            out << soundRows[qsizetype(i)];
+    return out;
+}
+
 unsigned mutantSeed()
 {
     bool ok = false;
@@ -1268,7 +1330,7 @@ TEST_P(AccessMutants, AreRefusedOrReadAsTheSoundFileOrAsTheIndependentReadersRea
             continue;
         }
         const QStringList rows = importedRows();
-        if (rows == soundRows) {
+        if (rows == soundRows || rows == withoutRowsMarkedDeleted(soundRows, sound, m.bytes, s)) {
             ++same;
             continue;
         }
@@ -1314,5 +1376,159 @@ TEST_P(AccessMutants, AreRefusedOrReadAsTheSoundFileOrAsTheIndependentReadersRea
 INSTANTIATE_TEST_SUITE_P(Layouts, AccessMutants,
                          ::testing::Values(Layout::OursJet3, Layout::OursJet4, Layout::ElsewhereJet3, Layout::ElsewhereJet4),
                          [](const auto& info) { return std::string(layoutName(info.param)); });
+
+// ---- seeded mutants of real writers' files ----
+
+/// The rows one reading lost and gained against another, each sorted: the
+/// change a damage made, as a reader sees it.
+std::pair<QStringList, QStringList> changeOf(QStringList before, QStringList after)
+{
+    before.sort();
+    after.sort();
+    QStringList lost, gained;
+    qsizetype i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && before[i] < after[j]))
+            lost << before[i++];
+        else if (i == before.size() || after[j] < before[i])
+            gained << after[j++];
+        else
+            ++i, ++j;
+    }
+    return {lost, gained};
+}
+
+struct CorpusSource {
+    const char* file;
+    const char* table;
+};
+
+void PrintTo(const CorpusSource& c, std::ostream* os) { *os << c.file; }
+
+// Files Access itself wrote, with columns deleted and added and rows it
+// moved to other pages. mdb-reader and mdb-export read the flags of moved
+// rows the wrong way round, so they are no oracle for the sound file (the
+// corpus test compares it with the strict reader's reading); a mutant must
+// be refused, come in as the sound file does, or change what comes in as it
+// changes what both of them read.
+const CorpusSource kCorpusSources[] = {
+    {"database__b3ef6453.mdb", "JobList"},
+    {"biblio__5ca9695c.mdb", "Libros"},
+};
+
+class CorpusAccessMutants : public AccessDamage, public ::testing::WithParamInterface<CorpusSource> {};
+
+TEST_P(CorpusAccessMutants, AreRefusedOrReadAsTheSoundFileOrChangeAsTheIndependentReadersSeeIt)
+{
+    constexpr int kMutants = 60;
+    const QString table = QString::fromLatin1(GetParam().table);
+    const QString source = QStringLiteral(QB_SOURCE_DIR "/../shared/corpus/access/files/") + QString::fromLatin1(GetParam().file);
+    QB_NEED_OUTSIDE(QFileInfo::exists(source), ("the Access corpus is not beside the checkout: " + source).toStdString());
+    QB_NEED_OUTSIDE(mdbExportInstalled(), "mdb-export is not installed");
+    const unsigned seed = mutantSeed();
+    SCOPED_TRACE(QStringLiteral("seed %1 (QB_MUTANT_SEED=%1 repeats it)").arg(seed).toStdString());
+    const QString base = path("sound.mdb");
+    const QByteArray sound = readAll(source);
+    writeAll(base, sound);
+    const Outcome whole = importPeople(base, table);
+    ASSERT_EQ(whole.message.toStdString(), "");
+    const QStringList soundRows = importedRows(), soundExported = importedRows(true);
+    const int size = quint8(sound[0x14]) == 0 ? 2048 : 4096;
+    const int pages = int(sound.size() / size);
+    std::vector<int> dataPages;   // of every table; bits are flipped on them
+    for (int p = 1; p < pages; ++p)
+        if (sound[qsizetype(p) * size] == 0x01 && sound.mid(qsizetype(p) * size + 4, 4) != "LVAL")
+            dataPages.push_back(p);
+    ASSERT_FALSE(dataPages.empty());
+
+    std::mt19937 rng(seed);
+    const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, std::max(0, n - 1))(rng)); };
+    struct Open {
+        QString what, file;
+        QStringList rows, exported;
+    };
+    std::vector<Open> open;
+    int refused = 0, same = 0;
+    for (int n = 0; n < kMutants; ++n) {
+        QByteArray f = sound;
+        QString what;
+        const int kind = pick(5);
+        const int page = kind < 2 ? dataPages[size_t(pick(int(dataPages.size())))] : 1 + pick(pages - 1);
+        switch (kind) {
+        case 0: {   // a bit of a data page's head: its kind, owner, row count and row table
+            const qsizetype at = qsizetype(page) * size + pick(64);
+            const int bit = pick(8);
+            f[at] = char(quint8(f[at]) ^ (1 << bit));
+            what = QStringLiteral("byte %1 bit %2").arg(at).arg(bit);
+            break;
+        }
+        case 1: {   // a bit anywhere in a data page
+            const qsizetype at = qsizetype(page) * size + pick(size);
+            const int bit = pick(8);
+            f[at] = char(quint8(f[at]) ^ (1 << bit));
+            what = QStringLiteral("byte %1 bit %2").arg(at).arg(bit);
+            break;
+        }
+        case 2:
+            f.replace(qsizetype(page) * size, size, QByteArray(size, '\0'));
+            what = QStringLiteral("page %1 zeroed").arg(page);
+            break;
+        case 3: {
+            const int other = 1 + pick(pages - 1);
+            f.replace(qsizetype(other) * size, size, sound.mid(qsizetype(page) * size, size));
+            what = QStringLiteral("page %1 copied over page %2").arg(page).arg(other);
+            break;
+        }
+        default:
+            f.truncate(qsizetype(page) * size);
+            what = QStringLiteral("cut at page %1").arg(page);
+            break;
+        }
+        what = QStringLiteral("mutant %1 (%2)").arg(n).arg(what);
+        const QString file = path(QStringLiteral("mutant-%1.mdb").arg(n).toUtf8().constData());
+        writeAll(file, f);
+        const Outcome o = importPeople(file, table);
+        if (!o.message.isEmpty()) {
+            ++refused;
+            EXPECT_EQ(o.list, QStringList{QStringLiteral("kept")}) << what.toStdString();
+            continue;
+        }
+        const QStringList rows = importedRows();
+        if (rows == soundRows) {
+            ++same;
+            continue;
+        }
+        open.push_back({what, file, rows, importedRows(true)});
+    }
+    std::cout << "[          ] " << GetParam().file << ", seed " << seed << ": " << refused << " refused, " << same
+              << " as the sound file, " << open.size() << " to compare\n";
+    if (open.empty())
+        return;
+
+    QStringList files{base};
+    for (const Open& o : open)
+        files << o.file;
+    QJsonArray report;
+    const QString why = mdbfixture::mdbReader(files, report, {table});
+    QB_NEED_OUTSIDE(why.isEmpty(), why.toStdString());
+    ASSERT_EQ(report.size(), qsizetype(files.size()));
+    const std::optional<QStringList> readerSound = readerRows(report[0].toObject(), table);
+    const std::optional<QStringList> exportSound = exportRows(base, table);
+    ASSERT_TRUE(readerSound && exportSound);
+    for (size_t i = 0; i < open.size(); ++i) {
+        const std::optional<QStringList> reader = readerRows(report[qsizetype(i) + 1].toObject(), table);
+        const std::optional<QStringList> exported = exportRows(open[i].file, table);
+        const bool agreed = reader && exported && changeOf(soundRows, open[i].rows) == changeOf(*readerSound, *reader)
+                            && changeOf(soundExported, open[i].exported) == changeOf(*exportSound, *exported);
+        EXPECT_TRUE(agreed) << open[i].what.toStdString()
+                            << " came in neither as the sound file nor changed as the other readers see it:\n"
+                            << "against the sound file: " << difference(open[i].rows, soundRows).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWriters, CorpusAccessMutants, ::testing::ValuesIn(kCorpusSources),
+                         [](const auto& info) {
+                             return QString::fromLatin1(info.param.file).section(QLatin1Char('.'), 0, 0).remove(QLatin1Char('_')).toStdString();
+                         });
 
 } // namespace
