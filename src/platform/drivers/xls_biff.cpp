@@ -291,13 +291,14 @@ QString XlsBiff::decode(const char* bytes, qsizetype n) const
     return QString(reinterpret_cast<const QChar*>(out.constData()), (o - out.constData()) / 2);
 }
 
-bool XlsBiff::open(QByteArray stream, QString* why)
+bool XlsBiff::open(QByteArray stream, QString* why, XlsSharedTexts texts)
 {
     s_ = std::move(stream);
     names_.clear();
     offsets_.clear();
     numbers_.clear();
-    shared_.reset();
+    shared_ = std::move(texts.pool);
+    sharedStop_ = std::move(texts.stop);
     sstAt_ = -1;
     dateXf_.clear();
     encrypted_ = false;

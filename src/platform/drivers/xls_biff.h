@@ -106,6 +106,13 @@ struct XlsTextPool {
     }
 };
 
+/// The shared texts of a workbook as the structure check (xls_check.h) read
+/// them, handed to the reader so that they are read once.
+struct XlsSharedTexts {
+    std::shared_ptr<XlsTextPool> pool;   ///< null when the workbook has none
+    QString stop;                        ///< why the texts after those read could not be read
+};
+
 /// The cells of one sheet: `rows` up to the last row and `columns` up to the
 /// last column that holds a value. The area a sheet declares is no bound:
 /// writers declare less than their cells or 256 columns whatever they use.
@@ -149,10 +156,10 @@ using XlsCellSink = std::function<void(unsigned row, unsigned col, const XlsCell
 class XlsBiff {
 public:
     /// Reads the globals of a stream that xlsDamage (xls_check.h) has
-    /// passed; false with the reason in `why` (a phrase such as "the
+    /// passed, with the shared texts it read; false with the reason in `why` (a phrase such as "the
     /// workbook's sheet list cannot be read") when the stream is not one this
     /// reader takes or does not hold together.
-    bool open(QByteArray stream, QString* why);
+    bool open(QByteArray stream, QString* why, XlsSharedTexts texts = {});
 
     int version() const { return version_; }        ///< 5 or 8
     int dateMode() const { return dateMode_; }      ///< 1900 or 1904

@@ -272,11 +272,15 @@ private:
             n = std::min(n, size);
         QByteArray out(n, Qt::Uninitialized);
         char* to = out.data();
-        for (std::size_t k = 0; k < sectors.size() && n > 0; ++k) {
-            if ((k & 4095) == 0)
-                xlsAtWork();
+        for (std::size_t k = 0; k < sectors.size() && n > 0;) {
+            xlsAtWork();
+            // A run of sectors that follow each other in one copy (of 2 MB at most).
+            std::size_t run = 1;
+            while (k + run < sectors.size() && sectors[k + run] == sectors[k] + run && run < 4096)
+                ++run;
             const qsizetype from = (qsizetype(sectors[k]) + 1) * sector_;
-            qsizetype here = std::min(n, sector_);
+            qsizetype here = std::min(n, qsizetype(run) * sector_);
+            k += run;
             if (from + here > f_.size()) {
                 if (!partial)
                     damaged("a stream runs past the end of the file");
@@ -356,7 +360,8 @@ using xlsrec::recordAt;
 /// and at least as long as its kind needs (XlsRecords), then its contents.
 class Workbook {
 public:
-    explicit Workbook(const QByteArray& s) : s_(s)
+    /// With `texts`, the shared texts are kept there.
+    Workbook(const QByteArray& s, XlsSharedTexts* texts) : s_(s), texts_(texts)
     {
         if (s_.size() < 4 || (recordAt(s_, 0).type & 0xFF) != 0x09)
             damaged("its workbook stream does not begin with a BOF record");
@@ -508,7 +513,14 @@ private:
                 xlsrec::recordText(s_, r, 6, 1, biff8_, false);
             return;
         case 0x00FC: {   // SST
-            const xlsrec::SharedTextsRead read = xlsrec::sharedTexts(s_, r, nullptr);
+            XlsTextPool* pool = nullptr;
+            if (texts_) {
+                texts_->pool = std::make_shared<XlsTextPool>();
+                pool = texts_->pool.get();
+            }
+            const xlsrec::SharedTextsRead read = xlsrec::sharedTexts(s_, r, pool);
+            if (texts_)
+                texts_->stop = read.stop;
             haveSst_ = true;
             sstCount_ = read.count;
             sstStop_ = read.stop;
@@ -561,6 +573,7 @@ private:
     }
 
     const QByteArray& s_;
+    XlsSharedTexts* texts_ = nullptr;
     QSet<qsizetype> bofs_;
     std::vector<std::pair<qsizetype, unsigned>> sheets_;   ///< the sheet list: each sheet's place and kind
     std::vector<qsizetype> starts_;   ///< where the substreams after the globals begin
@@ -575,14 +588,14 @@ private:
 
 } // namespace
 
-QString xlsDamage(const QByteArray& file, QByteArray* stream)
+QString xlsDamage(const QByteArray& file, QByteArray* stream, XlsSharedTexts* texts)
 {
     try {
         const Container c(file, stream != nullptr);
         auto found = c.stream({QStringLiteral("Workbook"), QStringLiteral("Book")});
         if (!found)
             damaged("it holds no workbook stream");
-        Workbook w(*found);
+        Workbook w(*found, texts);
         if (stream)
             *stream = std::move(*found);
         return QString();

@@ -229,7 +229,8 @@ bool XlsWorkbook::open(const QString& path, QString* error)
     // The container and the records are checked as a whole before a value
     // is taken from them.
     QByteArray stream;
-    if (const QString damage = xlsDamage(bytes, &stream); !damage.isEmpty())
+    XlsSharedTexts texts;
+    if (const QString damage = xlsDamage(bytes, &stream, &texts); !damage.isEmpty())
         return damaged(damage);
     if (!file)
         stream.detach();   // a view of the bytes read, which go now
@@ -239,7 +240,7 @@ bool XlsWorkbook::open(const QString& path, QString* error)
 
     auto book = std::make_unique<XlsBiff>();
     QString why;
-    if (!book->open(std::move(stream), &why))
+    if (!book->open(std::move(stream), &why, std::move(texts)))
         return damaged(why);
     if (book->encrypted())
         return fail(QStringLiteral("Could not decrypt file."));
