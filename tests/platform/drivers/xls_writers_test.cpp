@@ -409,7 +409,7 @@ const ContainerCase kContainers[] = {
      },
      nullptr},
     // A chain that runs on past its stream's size (PHPExcel) is read for
-    // the size: the stream's last sector leads to a sector added at the end.
+    // the size: the stream's last sector leads on, here out of the file.
     {"ChainGoingOnPastItsStream",
      [](QByteArray& f) {
          const qsizetype entry = workbookEntry(f);
@@ -419,11 +419,7 @@ const ContainerCase kContainers[] = {
          quint32 s = le32At(f, entry + 0x74);
          for (quint32 k = 1; k < sectors; ++k)
              s = le32At(f, fat + 4 * s);
-         const quint32 added = quint32(f.size() / 512 - 1);
-         ASSERT_LT(added, 128u);   // inside the one table sector
-         putLe32(f, fat + 4 * s, added);
-         putLe32(f, fat + 4 * added, 0xFFFFFFFEu);
-         f.append(QByteArray(512, 'x'));
+         putLe32(f, fat + 4 * s, 0x7FFF);
      },
      nullptr},
     // The last sector only partly present: what the entries declare is all there.
