@@ -351,8 +351,8 @@ TEST_F(ImportProcedure, DamagedWorkbookGivesTheFileErrorWithItsReason)
     main->Open_Source_File();
     const auto& box = ui.shown().back();
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("File Error. Unable to Open File \r\r"))) << box.text.toStdString();
-    EXPECT_TRUE(box.text.endsWith(QStringLiteral("'%1' cannot be read as a workbook: a directory entry's name has an "
-                                                 "impossible length.").arg(book)))
+    // The workbook's entry cannot be found under a name that cannot be read.
+    EXPECT_TRUE(box.text.endsWith(QStringLiteral("'%1' cannot be read as a workbook: it holds no workbook stream.").arg(book)))
         << box.text.toStdString();
     EXPECT_EQ(tblData(), QStringList{"kept"});
 }

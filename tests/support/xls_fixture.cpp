@@ -100,6 +100,39 @@ bool writeStream(const QString& path, const std::string& name, const std::string
 
 } // namespace
 
+bool writeStreams(const QString& path, const std::vector<std::pair<std::string, std::string>>& streams)
+{
+    gsf_init();
+    GsfOutput* file = gsf_output_stdio_new(QFile::encodeName(path).constData(), nullptr);
+    if (!file)
+        return false;
+    GsfOutfile* ole = gsf_outfile_msole_new(file);
+    bool ok = true;
+    for (const auto& [name, bytes] : streams) {
+        const std::size_t slash = name.find('/');
+        GsfOutfile* parent = ole;
+        GsfOutput* storage = nullptr;
+        if (slash != std::string::npos) {
+            storage = gsf_outfile_new_child(ole, name.substr(0, slash).c_str(), TRUE);
+            parent = GSF_OUTFILE(storage);
+        }
+        GsfOutput* child = gsf_outfile_new_child(parent, name.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), FALSE);
+        ok = gsf_output_write(child, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())) && ok;
+        ok = gsf_output_close(child) && ok;
+        g_object_unref(child);
+        if (storage) {
+            ok = gsf_output_close(storage) && ok;
+            g_object_unref(storage);
+        }
+    }
+    ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
+    if (!gsf_output_is_closed(file))
+        ok = gsf_output_close(file) && ok;
+    g_object_unref(ole);
+    g_object_unref(file);
+    return ok;
+}
+
 bool editRecords(const QString& path, const std::function<void(std::vector<Record>&, bool biff8)>& edit)
 {
     std::string name;

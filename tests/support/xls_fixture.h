@@ -51,6 +51,10 @@ std::string le64(double v);
 std::string readStream(const QString& path, std::string* name = nullptr);
 std::vector<Record> parse(const std::string& stream);
 
+/// Stores streams in a new compound file, each under its name: a stream of
+/// the root ("Workbook") or of a storage in it ("Old/Workbook").
+bool writeStreams(const QString& path, const std::vector<std::pair<std::string, std::string>>& streams);
+
 /// Edits the records of the workbook at path and stores the file again; the
 /// sheets' places (BOUNDSHEET) follow the records they pointed at. `biff8`
 /// tells the editor the workbook's version.

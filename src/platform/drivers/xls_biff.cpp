@@ -67,56 +67,60 @@ double rkValue(std::uint32_t rk)
     return (rk & 1) ? d / 100 : d;
 }
 
-// Text in a single-byte code page as Unicode. 1252 (the Western code page,
-// and what ASCII and the unset code page read as) is converted here; others
-// through iconv.
-std::optional<QString> fromCodepage(const char* bytes, qsizetype n, int codepage)
+// Code pages read here without a converter: the Western code page, and
+// what ASCII, the unset code page and the Mac's own "Windows Western" (32769)
+// read as; 1200 is the mark of BIFF8's Unicode texts.
+bool westernCodepage(int codepage)
 {
-    if (codepage == 1252 || codepage == 367 || codepage == 0 || codepage == 1200) {
-        QString out;
-        out.reserve(n);
-        for (qsizetype i = 0; i < n; ++i)
-            out += codepage::charOfCode(static_cast<unsigned char>(bytes[i]));
-        return out;
+    return codepage == 1252 || codepage == 367 || codepage == 0 || codepage == 1200 || codepage == 32769;
+}
+
+// The converter's name of a code page.
+QByteArray codepageName(int codepage)
+{
+    switch (codepage) {
+    case 10000:
+    case 32768:
+        return "MACINTOSH";
+    case 10007:
+        return "MAC-CYRILLIC";
+    case 10017:
+        return "MACUKRAINIAN";
+    case 10029:
+        return "MAC-CENTRALEUROPE";
+    case 10079:
+        return "MAC-IS";
+    case 65001:
+        return "UTF-8";
+    default:
+        return "CP" + QByteArray::number(codepage);
     }
-    QByteArray name;
-    if (codepage == 10000 || codepage == 32768)
-        name = "MACINTOSH";
-    else if (codepage == 65001)
-        name = "UTF-8";
-    else
-        name = "CP" + QByteArray::number(codepage);
-    iconv_t cd = iconv_open("UTF-16LE", name.constData());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    QByteArray out(n * 4 + 4, Qt::Uninitialized);
-    char* in = const_cast<char*>(bytes);
-    std::size_t inLeft = std::size_t(n), outLeft = std::size_t(out.size());
-    char* o = out.data();
-    bool ok = true;
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) == std::size_t(-1)) {
-            if (errno != EILSEQ && errno != EINVAL) {
-                ok = false;
-                break;
-            }
-            // A byte the code page does not define: a replacement character.
-            ++in;
-            --inLeft;
-            if (outLeft < 2) {
-                ok = false;
-                break;
-            }
-            *o++ = char(0xFD);
-            *o++ = char(0xFF);
-            outLeft -= 2;
-        }
+}
+
+// The code page of a font's character set (BIFF5 fonts name one where the
+// workbook names no code page), or 0 for one that says nothing of it
+// (ANSI, the default and the symbol sets).
+int charsetCodepage(unsigned charset)
+{
+    switch (charset) {
+    case 77: return 10000;    // Mac Roman
+    case 128: return 932;     // Shift-JIS
+    case 129: return 949;     // Hangul
+    case 130: return 1361;    // Johab
+    case 134: return 936;     // GB 2312
+    case 136: return 950;     // Big5
+    case 161: return 1253;    // Greek
+    case 162: return 1254;    // Turkish
+    case 163: return 1258;    // Vietnamese
+    case 177: return 1255;    // Hebrew
+    case 178: return 1256;    // Arabic
+    case 186: return 1257;    // Baltic
+    case 204: return 1251;    // Cyrillic
+    case 222: return 874;     // Thai
+    case 238: return 1250;    // Central European
+    case 255: return 437;     // OEM
+    default: return 0;
     }
-    iconv_close(cd);
-    if (!ok)
-        return std::nullopt;
-    // Copied as it is: fromUtf16 would drop a U+FEFF that starts the text.
-    return QString(reinterpret_cast<const QChar*>(out.constData()), (o - out.constData()) / 2);
 }
 
 // Formats a sheet shows as dates or times without a FORMAT record of their
@@ -139,6 +143,22 @@ void XlsChars::regrow(std::size_t n)
         std::copy_n(chars(), size_, reinterpret_cast<char16_t*>(b.get()));
     buf_ = std::move(b);
     cap_ = buf_.size() / sizeof(char16_t);
+}
+
+namespace {
+void (*gPace)() = nullptr;
+}
+
+void xlsAtWork()
+{
+    if (gPace)
+        gPace();
+    stillReading();
+}
+
+void setXlsReadPace(void (*pace)())
+{
+    gPace = pace;
 }
 
 bool xlsIsDateFormat(const QString& code)
@@ -195,38 +215,96 @@ std::optional<double> xlsEngineSerial(double stored, int dateMode)
     return xlsSerialBefore1900(days);
 }
 
-QString XlsBiff::decode(const char* bytes, qsizetype length) const
+void XlsBiff::useCodepage(int codepage)
 {
-    const std::optional<QString> s = fromCodepage(bytes, length, codepage_);
-    if (!s)
-        throw XlsDamage{QStringLiteral("its text is in a character set that cannot be read (code page %1)").arg(codepage_)};
-    return *s;
+    codepage_ = codepage;
+    converter_.reset();
+    if (westernCodepage(codepage))
+        return;
+    iconv_t cd = iconv_open("UTF-16LE", codepageName(codepage).constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw XlsDamage{QStringLiteral("its texts are in code page %1, which this reader does not know").arg(codepage)};
+    converter_ = std::shared_ptr<void>(cd, [](void* c) { iconv_close(static_cast<iconv_t>(c)); });
 }
 
-bool XlsBiff::open(QByteArray stream, QString* why)
+// Text in the workbook's code page as Unicode. The Western code page is
+// converted here, the others through the converter, which is flushed after
+// each text (a converter that holds a character back until it sees the next
+// one, as those of 1255 and 1258 do, would lose a text's last character) and
+// starts the next text afresh. A byte the code page does not define becomes
+// a replacement character.
+QString XlsBiff::decode(const char* bytes, qsizetype n) const
+{
+    if (!converter_) {
+        QString out;
+        out.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            out += codepage::charOfCode(static_cast<unsigned char>(bytes[i]));
+        return out;
+    }
+    const auto cd = static_cast<iconv_t>(converter_.get());
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QByteArray out(n * 4 + 8, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes);
+    std::size_t inLeft = std::size_t(n), outLeft = std::size_t(out.size());
+    char* o = out.data();
+    auto cannot = [&] {
+        return XlsDamage{QStringLiteral("a text of the workbook cannot be read in its code page %1").arg(codepage_)};
+    };
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == std::size_t(-1)) {
+            if (errno != EILSEQ && errno != EINVAL)
+                throw cannot();
+            ++in;
+            --inLeft;
+            if (outLeft < 2)
+                throw cannot();
+            *o++ = char(0xFD);
+            *o++ = char(0xFF);
+            outLeft -= 2;
+        }
+    }
+    if (iconv(cd, nullptr, nullptr, &o, &outLeft) == std::size_t(-1))
+        throw cannot();
+    // Copied as it is: fromUtf16 would drop a U+FEFF that starts the text.
+    return QString(reinterpret_cast<const QChar*>(out.constData()), (o - out.constData()) / 2);
+}
+
+bool XlsBiff::open(QByteArray stream, QString* why, XlsSharedTexts texts)
 {
     s_ = std::move(stream);
     names_.clear();
     offsets_.clear();
-    shared_.reset();
+    numbers_.clear();
+    shared_ = std::move(texts.pool);
+    sharedStop_ = std::move(texts.stop);
     sstAt_ = -1;
     dateXf_.clear();
     encrypted_ = false;
+    converter_.reset();
+    codepage_ = 1252;
     try {
         if (s_.size() < 8 || u16(s_, 0) != kBof || recordAt(s_, 0).len < 4)
             damaged("its workbook stream does not begin with a BOF record of Excel 5.0 or later");
+        // The version the BOF names; other writers name others (0x0580),
+        // and then its length tells: 16 bytes in BIFF8, 8 in BIFF5.
         const unsigned bofVersion = u16(s_, 4);
         if (bofVersion == 0x0600)
             version_ = 8;
         else if (bofVersion == 0x0500)
             version_ = 5;
         else
-            damaged("its workbook stream is of an Excel version this reader does not know");
+            version_ = recordAt(s_, 0).len >= 16 ? 8 : 5;
         const bool v8 = version_ == 8;
 
         QHash<unsigned, bool> formatIsDate;
         std::vector<unsigned> xfFormats;
-        std::vector<QByteArray> rawNames;   // BIFF5 names, decoded once the code page is known
+        // BIFF5 names and number formats, decoded once the code page is known.
+        std::vector<QByteArray> rawNames;
+        std::vector<std::pair<unsigned, QByteArray>> rawFormats;
+        std::size_t sheetsListed = 0;   // charts and macro sheets counted
+        bool namedCodepage = false;
+        int fontCodepage = 0;   // of the first font whose character set names one
         XlsRecords walk(s_, v8, recordAt(s_, 0).end());
         XlsChars chars;
         QByteArrayView bytes;
@@ -248,14 +326,25 @@ bool XlsBiff::open(QByteArray stream, QString* why)
                 return true;
             case kCodepage:
                 codepage_ = int(u16(s_, b));
+                namedCodepage = true;
+                break;
+            case kFont:
+                if (fontCodepage == 0)
+                    fontCodepage = charsetCodepage(u8(s_, b + 12));
                 break;
             case kDateMode:
                 dateMode_ = u16(s_, b) == 1 ? 1904 : 1900;
                 break;
             case kFormat: {
+                // A format's text that ends short is cut where its record ends.
                 const unsigned index = u16(s_, b);
-                const QString code = text(r, 2, v8 ? 2 : 1);
-                formatIsDate[index] = xlsIsDateFormat(v8 ? code : decode(bytes.constData(), bytes.size()));
+                chars.clear();
+                bytes = QByteArrayView();
+                recordText(s_, r, 2, v8 ? 2 : 1, v8, true, &chars, &bytes, &spill);
+                if (v8)
+                    formatIsDate[index] = xlsIsDateFormat(QString(reinterpret_cast<const QChar*>(chars.data()), qsizetype(chars.size())));
+                else
+                    rawFormats.emplace_back(index, bytes.toByteArray());
                 break;
             }
             case kXf:
@@ -264,8 +353,10 @@ bool XlsBiff::open(QByteArray stream, QString* why)
             case kBoundSheet: {
                 const std::uint32_t offset = u32(s_, b);
                 const unsigned kind = u8(s_, b + 5);
-                if (kind != 0)   // a chart, macro sheet or module holds no list
+                const std::size_t number = sheetsListed++;
+                if (!holdsCells(s_, kind, qsizetype(offset)))   // a chart, macro sheet or module holds no list
                     break;
+                numbers_.push_back(number);
                 names_ << text(r, 6, 1);
                 if (!v8)
                     rawNames.push_back(bytes.toByteArray());
@@ -280,8 +371,15 @@ bool XlsBiff::open(QByteArray stream, QString* why)
                 break;
             }
         }
-        for (std::size_t k = 0; k < rawNames.size(); ++k)
-            names_[qsizetype(k)] = decode(rawNames[k].constData(), rawNames[k].size());
+        // BIFF5 texts are in the code page the workbook names, else in the
+        // one its fonts' character set names (BIFF8 texts are Unicode).
+        if (!v8) {
+            useCodepage(namedCodepage || fontCodepage == 0 ? codepage_ : fontCodepage);
+            for (std::size_t k = 0; k < rawNames.size(); ++k)
+                names_[qsizetype(k)] = decode(rawNames[k].constData(), rawNames[k].size());
+            for (const auto& [index, code] : rawFormats)
+                formatIsDate[index] = xlsIsDateFormat(decode(code.constData(), code.size()));
+        }
         if (names_.isEmpty())
             damaged("the workbook's sheet list cannot be read");
         dateXf_.reserve(xfFormats.size());
@@ -305,7 +403,7 @@ void XlsBiff::readShared() const
         return;
     auto pool = std::make_shared<XlsTextPool>();
     if (sstAt_ >= 0)
-        xlsrec::sharedTexts(s_, recordAt(s_, sstAt_), pool.get());
+        sharedStop_ = xlsrec::sharedTexts(s_, recordAt(s_, sstAt_), pool.get()).stop;
     shared_ = std::move(pool);
 }
 
@@ -325,8 +423,9 @@ bool XlsBiff::startSheet(int index, XlsSheetWalk& w, QString* why) const
     }
     try {
         readShared();
-        const qsizetype start = qsizetype(offsets_[std::size_t(index)]);   // a BOF's place, checked on open
-        if (start + 4 > s_.size() || u16(s_, start) != kBof)
+        const qsizetype start = xlsrec::sheetStart(s_, version_ == 8, qsizetype(offsets_[std::size_t(index)]),
+                                                   numbers_[std::size_t(index)]);
+        if (!xlsrec::bofAt(s_, start))
             damaged("a sheet's place in the workbook does not hold a sheet");
         w.next = start;
     } catch (const XlsDamage& d) {
@@ -339,6 +438,8 @@ bool XlsBiff::startSheet(int index, XlsSheetWalk& w, QString* why) const
 
 namespace {
 
+// The records that give a cell its value; blanks (formatting only) take no
+// cell, wherever a writer puts them.
 bool isCellRecord(unsigned type)
 {
     switch (type) {
@@ -350,8 +451,8 @@ bool isCellRecord(unsigned type)
     case kLabelSst:
     case kBoolErr:
     case kFormula:
-    case kBlank:
-    case kMulBlank:
+    case kFormulaOld:
+    case kFormulaOlder:
         return true;
     default:
         return false;
@@ -368,10 +469,11 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
     QByteArray raw;   // the same in the code page's bytes, gathered from CONTINUE records (BIFF5)
     try {
         const bool v8 = version_ == 8;
+        // Each cell is placed by its own row and column; the area the sheet
+        // declares (DIMENSIONS) is only a hint.
         auto send = [&](unsigned row, unsigned col, const XlsCell& c, QStringView text = {}) {
-            if (w.haveArea ? (row >= w.areaRows || col >= w.areaColumns) : (row >= kMostRows || col >= kMostColumns))
-                damaged("a cell lies outside the area its sheet declares");
-            w.sawCell = true;
+            if (row >= kMostRows || col >= kMostColumns)
+                damaged("a cell lies outside the columns a sheet can have");
             sink(row, col, c, text);
         };
         auto isDate = [&](unsigned xf) { return xf < dateXf_.size() && dateXf_[xf]; };
@@ -396,12 +498,12 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
             send(row, col, c, QStringView(own.data(), qsizetype(own.size())));
         };
         // The text of a LABEL, RSTRING or STRING record, the cell's own.
-        auto ownText = [&](const Record& r, qsizetype offset, bool whole) {
+        auto ownText = [&](const Record& r, qsizetype offset) {
             own.clear();
             if (v8)
-                return recordText(s_, r, offset, 2, true, whole, &own);
+                return recordText(s_, r, offset, 2, true, false, &own);
             QByteArrayView bytes;
-            XlsTextRun t = recordText(s_, r, offset, 2, false, whole, nullptr, &bytes, &raw);
+            XlsTextRun t = recordText(s_, r, offset, 2, false, false, nullptr, &bytes, &raw);
             const QString decoded = decode(bytes.data(), bytes.size());
             own.append(reinterpret_cast<const char16_t*>(decoded.utf16()), std::size_t(decoded.size()));
             return t;
@@ -409,11 +511,11 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
 
         XlsRecords walk(s_, v8, w.next);
         Record r;
-        for (qsizetype count = 0; walk.next(r); ++count) {
-            if ((count & 4095) == 0)
-                stillReading();
+        while (walk.next(r)) {
             if (w.depth == 1 && isCellRecord(r.type) && u16(s_, r.body()) > lastRow)
                 return true;   // the first of a later row: read it next time
+            if ((w.records++ & 4095) == 0)
+                xlsAtWork();
             w.next = walk.at();
             const qsizetype b = r.body();
             if (r.type == kBof) {
@@ -431,18 +533,6 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
                 continue;   // a chart inside the sheet
             own.clear();
             switch (r.type) {
-            case kDimensions: {
-                const std::uint32_t rows = v8 ? u32(s_, b + 4) : u16(s_, b + 2);
-                const unsigned cols = u16(s_, b + (v8 ? 10 : 6));
-                if (rows > kMostRows || cols > kMostColumns)
-                    damaged("a sheet claims more rows or columns than a workbook can have");
-                if (w.sawCell)
-                    w.areaAfterCells = true;
-                w.haveArea = true;
-                w.areaRows = rows;
-                w.areaColumns = cols;
-                break;
-            }
             case kNumber:
                 number(u16(s_, b), u16(s_, b + 2), u16(s_, b + 4), f64(s_, b + 6));
                 break;
@@ -458,13 +548,16 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
             }
             case kLabel:
             case kRString:
-                ownText(r, 6, r.type == kLabel);   // RSTRING: its formatting runs follow
+                ownText(r, 6);   // RSTRING: its formatting runs follow
                 text(u16(s_, b), u16(s_, b + 2));
                 break;
             case kLabelSst: {
                 const std::uint32_t k = u32(s_, b + 6);
-                if (k >= shared_->count())
+                if (k >= shared_->count()) {
+                    if (!sharedStop_.isEmpty())
+                        throw XlsDamage{sharedStop_};
                     damaged("a cell refers to a shared text the workbook does not have");
+                }
                 XlsCell c;
                 if (shared_->spans[k].size != 0) {
                     c.kind = XlsCell::Kind::Text;
@@ -484,7 +577,9 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
                 send(u16(s_, b), u16(s_, b + 2), c);
                 break;
             }
-            case kFormula: {
+            case kFormula:
+            case kFormulaOld:   // other writers give a formula the type of older versions
+            case kFormulaOlder: {
                 const unsigned row = u16(s_, b), col = u16(s_, b + 2), xf = u16(s_, b + 4);
                 if (u16(s_, b + 12) != 0xFFFF) {
                     number(row, col, xf, f64(s_, b + 6));
@@ -503,7 +598,7 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
                         if (str.type != 0x04BC && str.type != 0x0221 && str.type != 0x0236 && str.type != kContinue)
                             damaged("a formula's text result is missing");
                     }
-                    w.next = ownText(str, 0, true).after();
+                    w.next = ownText(str, 0).after();
                     walk.seek(w.next);
                     text(row, col);
                     break;
@@ -548,15 +643,9 @@ bool XlsBiff::readSheet(int index, XlsSheetCells& out, QString* why) const
     out.shared = shared_;
     unsigned lastRow = 0;        // the row the last cell was in
     std::size_t lastWidth = 0;   // the width of the row before it
-    unsigned rowsSeen = 0;       // past the last row a cell is in
     const bool ok = walkSheet(w, ~0u, [&](unsigned row, unsigned col, const XlsCell& cell, QStringView text) {
-        if (!w.haveArea)
-            rowsSeen = std::max(rowsSeen, row + 1);
-        if (out.cells.size() <= row) {
-            if (w.haveArea && out.cells.capacity() < w.areaRows)
-                out.cells.reserve(w.areaRows);
+        if (out.cells.size() <= row)
             out.cells.resize(row + 1);
-        }
         auto& line = out.cells[row];
         if (row != lastRow) {
             lastWidth = lastRow < out.cells.size() ? out.cells[lastRow].size() : 0;
@@ -579,18 +668,19 @@ bool XlsBiff::readSheet(int index, XlsSheetCells& out, QString* why) const
         out = XlsSheetCells();
         return false;
     }
-    // The declared area if the sheet has one (cells before it included), or
-    // as far as its cells reach.
-    out.rows = w.haveArea ? w.areaRows : rowsSeen;
-    unsigned usedColumns = 0;   // up to the last that holds a value
+    // Up to the last row and the last column that hold a value: rows of
+    // empty cells and formatting after them are no records.
+    unsigned usedColumns = 0, usedRows = 0;
     for (unsigned row = 0; row < out.cells.size(); ++row) {
         const auto& line = out.cells[row];
-        for (unsigned col = unsigned(line.size()); col > usedColumns; --col)
+        for (unsigned col = unsigned(line.size()); col > 0; --col)
             if (line[col - 1].kind != XlsCell::Kind::Empty) {
-                usedColumns = col;
+                usedColumns = std::max(usedColumns, col);
+                usedRows = row + 1;
                 break;
             }
     }
+    out.rows = usedRows;
     out.columns = usedColumns;
     return true;
 }

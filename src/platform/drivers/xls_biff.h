@@ -46,6 +46,8 @@ public:
     bool empty() const { return size_ == 0; }
     const char16_t* data() const { return chars(); }
     void clear() { size_ = 0; }
+    /// Keeps the first n characters.
+    void shrink(std::size_t n) { size_ = std::min(size_, n); }
     void reserve(std::size_t n)
     {
         if (n > cap_)
@@ -101,10 +103,16 @@ struct XlsTextPool {
     }
 };
 
-/// The cells of one sheet: `rows` as the sheet declares its area (or as far
-/// as its cells reach when it declares none); `columns` up to the last column
-/// that holds a value. The declared area is only the bound the cells must
-/// keep to: other writers declare 256 columns whatever they use.
+/// The shared texts of a workbook as the structure check (xls_check.h) read
+/// them, handed to the reader so that they are read once.
+struct XlsSharedTexts {
+    std::shared_ptr<XlsTextPool> pool;   ///< null when the workbook has none
+    QString stop;                        ///< why the texts after those read could not be read
+};
+
+/// The cells of one sheet: `rows` up to the last row and `columns` up to the
+/// last column that holds a value. The area a sheet declares is no bound:
+/// writers declare less than their cells or 256 columns whatever they use.
 struct XlsSheetCells {
     unsigned rows = 0;
     unsigned columns = 0;
@@ -133,11 +141,7 @@ struct XlsSheetWalk {
     qsizetype next = -1;   ///< the record to read next
     int depth = 0;         ///< BOFs open (2 and more: a chart inside the sheet)
     bool ended = false;    ///< the sheet's EOF has been read
-    bool haveArea = false; ///< the sheet declared its area (DIMENSIONS)
-    std::uint32_t areaRows = 0;
-    unsigned areaColumns = 0;
-    bool sawCell = false;         ///< a cell has been handed out
-    bool areaAfterCells = false;  ///< the area was declared after a cell
+    std::uint64_t records = 0;   ///< read so far, over every part of the walk
 };
 
 /// Receives a cell as its record gives it. A text of the record's own
@@ -149,10 +153,10 @@ using XlsCellSink = std::function<void(unsigned row, unsigned col, const XlsCell
 class XlsBiff {
 public:
     /// Reads the globals of a stream that xlsDamage (xls_check.h) has
-    /// passed; false with the reason in `why` (a phrase such as "the
+    /// passed, with the shared texts it read; false with the reason in `why` (a phrase such as "the
     /// workbook's sheet list cannot be read") when the stream is not one this
     /// reader takes or does not hold together.
-    bool open(QByteArray stream, QString* why);
+    bool open(QByteArray stream, QString* why, XlsSharedTexts texts = {});
 
     int version() const { return version_; }        ///< 5 or 8
     int dateMode() const { return dateMode_; }      ///< 1900 or 1904
@@ -175,21 +179,37 @@ public:
     std::shared_ptr<const XlsTextPool> sharedTexts() const;
 
 private:
+    /// Texts are read in `codepage` from now; one no converter holds is
+    /// refused, naming it.
+    void useCodepage(int codepage);
     QString decode(const char* bytes, qsizetype length) const;
 
     QByteArray s_;
     int version_ = 8;
     int dateMode_ = 1900;
     int codepage_ = 1252;
+    std::shared_ptr<void> converter_;   ///< iconv's, for a code page other than the Western one
     bool encrypted_ = false;
     QStringList names_;
-    std::vector<std::uint32_t> offsets_;
+    std::vector<std::uint32_t> offsets_;   ///< each worksheet's place, as the sheet list gives it
+    std::vector<std::size_t> numbers_;     ///< and its number in the list
     /// The shared texts (BIFF8), read when a sheet is first read.
     void readShared() const;
     qsizetype sstAt_ = -1;            ///< the SST record's place in the stream
     mutable std::shared_ptr<XlsTextPool> shared_;
+    mutable QString sharedStop_;      ///< why the shared texts after those read could not be read
     std::vector<bool> dateXf_;        ///< by cell format: whether it shows a date or time
 };
+
+/// Says, from a reader of a workbook at work in the reading child, that it
+/// is at work (stillReading, read_boundary.h); the walks over a workbook's
+/// records call it every few thousand records, the import every thousand
+/// rows. The pace a test sets runs first.
+void xlsAtWork();
+/// A test's seam: `pace` runs each time a reader of a workbook says it is at
+/// work, so that a test can make the reading as slow as it needs on any
+/// machine; nullptr (as in the program) runs nothing.
+void setXlsReadPace(void (*pace)());
 
 /// Whether a number format code shows a date or a time ("dd/mm/yyyy",
 /// "[h]:mm", "mmm-yy"; not "0.00", "#,##0", "General" or "@").

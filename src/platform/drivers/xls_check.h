@@ -4,6 +4,8 @@
 // a reason instead of handing out another part of the file as cells.
 #pragma once
 
+#include "platform/drivers/xls_biff.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,7 +16,8 @@ namespace drivers {
 /// and its workbook stream (record lengths, string lengths and counts, the
 /// sheets' offsets) hold together.
 /// With `stream`, the workbook stream of a sound file is handed out too; it
-/// may be a view of file's bytes (QByteArray::fromRawData), valid while they are.
-QString xlsDamage(const QByteArray& file, QByteArray* stream = nullptr);
+/// may be a view of file's bytes (QByteArray::fromRawData), valid while they
+/// are. With `texts`, the shared texts the check reads are kept for the reader.
+QString xlsDamage(const QByteArray& file, QByteArray* stream = nullptr, XlsSharedTexts* texts = nullptr);
 
 } // namespace drivers

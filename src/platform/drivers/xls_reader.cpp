@@ -219,7 +219,7 @@ bool XlsWorkbook::open(const QString& path, QString* error)
             if (n <= 0)
                 break;
             got += n;
-            stillReading();
+            xlsAtWork();
         }
         bytes.truncate(qsizetype(got));
         if (f.error() != QFileDevice::NoError)
@@ -229,7 +229,8 @@ bool XlsWorkbook::open(const QString& path, QString* error)
     // The container and the records are checked as a whole before a value
     // is taken from them.
     QByteArray stream;
-    if (const QString damage = xlsDamage(bytes, &stream); !damage.isEmpty())
+    XlsSharedTexts texts;
+    if (const QString damage = xlsDamage(bytes, &stream, &texts); !damage.isEmpty())
         return damaged(damage);
     if (!file)
         stream.detach();   // a view of the bytes read, which go now
@@ -239,7 +240,7 @@ bool XlsWorkbook::open(const QString& path, QString* error)
 
     auto book = std::make_unique<XlsBiff>();
     QString why;
-    if (!book->open(std::move(stream), &why))
+    if (!book->open(std::move(stream), &why, std::move(texts)))
         return damaged(why);
     if (book->encrypted())
         return fail(QStringLiteral("Could not decrypt file."));
@@ -401,7 +402,7 @@ bool XlsSheetRows::nextView(std::vector<CellView>& row)
         }
     }
     if ((r & 1023) == 0)
-        stillReading();
+        xlsAtWork();
     return true;
 }
 
@@ -421,7 +422,7 @@ namespace {
 // once: enough to decide its columns without keeping its cells.
 struct SheetShape {
     bool inOrder = true;
-    unsigned rowsSeen = 0;      ///< past the last row a cell is in
+    unsigned rowsSeen = 0;      ///< past the last row that holds a value
     unsigned usedColumns = 0;   ///< up to the last that holds a value
     std::vector<ColumnTally> tally = std::vector<ColumnTally>(256);
     long long formulaErrors = 0;
@@ -472,9 +473,9 @@ bool XlsWorkbook::openSheet(int index, const XlsReadOptions& options, XlsSheetRo
         any = true;
         lastRow = row;
         lastCol = col;
-        shape.rowsSeen = row + 1;
         if (cell.kind == XlsCell::Kind::Empty)
             return;
+        shape.rowsSeen = row + 1;
         shape.usedColumns = std::max(shape.usedColumns, col + 1);
         if (row == 0) {
             auto& line = shape.head.cells[0];
@@ -492,11 +493,13 @@ bool XlsWorkbook::openSheet(int index, const XlsReadOptions& options, XlsSheetRo
     }, &why);
     if (!walked)
         return damagedSheet(why);
-    const bool streamed = shape.inOrder && !walk.areaAfterCells;
+    const bool streamed = shape.inOrder;
 
     if (!streamed && !book_->readSheet(index, sheet, &why))
         return damagedSheet(why);
-    const unsigned nrows = streamed ? (walk.haveArea ? walk.areaRows : shape.rowsSeen) : sheet.rows;
+    // Up to the last row that holds a value (an error value counts: it
+    // comes in as Null and is counted).
+    const unsigned nrows = streamed ? shape.rowsSeen : sheet.rows;
     const unsigned ncols = streamed ? shape.usedColumns : sheet.columns;
 
     const unsigned firstData = options.firstRowHasNames && nrows > 0 ? 1 : 0;
@@ -528,7 +531,7 @@ bool XlsWorkbook::openSheet(int index, const XlsReadOptions& options, XlsSheetRo
                     tally[c].add(sheet, cell);
             }
             if ((r & 1023) == 0)
-                stillReading();
+                xlsAtWork();
         }
     }
     formulaErrors_ = formulaErrors;

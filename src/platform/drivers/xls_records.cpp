@@ -15,24 +15,33 @@ namespace {
 constexpr const char* kHalfCharacter = "a text of the workbook holds half of a character (a lone surrogate)";
 }
 
-void XlsTextRun::nextPart()
+bool XlsTextRun::nextPart()
 {
-    // The current record ends where the next one's header starts.
-    if (end_ + 4 > s_.size() || u16(s_, end_) != kContinue)
-        xlsDamaged(why_);
-    const Record r = recordAt(s_, end_);
-    if (r.len == 0)
-        xlsDamaged("a text of the workbook goes on in an empty CONTINUE record");
-    if (r.end() > s_.size())
-        xlsDamaged("a record of the workbook runs past its end");
-    at_ = r.body();
-    end_ = r.end();
+    // The current record ends where the next one's header starts; a
+    // CONTINUE without bytes (other writers leave them) is passed over.
+    for (;;) {
+        if (!continues()) {
+            if (cut_) {
+                wasCut_ = true;
+                return false;
+            }
+            xlsDamaged(why_);
+        }
+        const Record r = recordAt(s_, end_);
+        if (r.end() > s_.size())
+            xlsDamaged("a record of the workbook runs past its end");
+        at_ = r.body();
+        end_ = r.end();
+        if (r.len > 0)
+            return true;
+    }
 }
 
 void XlsTextRun::skip(qsizetype n)
 {
     while (n > 0) {
-        nextIfAtEnd();
+        if (at_ == end_ && !nextPart())
+            return;
         const qsizetype here = std::min(n, end_ - at_);
         at_ += here;
         n -= here;
@@ -43,7 +52,8 @@ void XlsTextRun::unicode(qsizetype chars, XlsChars* out)
 {
     if (chars == 0 && at_ == end_)
         return;   // an empty text may leave out its flags byte
-    nextIfAtEnd();
+    if (at_ == end_ && !nextPart())
+        return;
     unsigned flags = byteHere();
     const qsizetype runs = flags & 0x08 ? wordHere() : 0;
     const qsizetype ext = flags & 0x04 ? dwordHere() : 0;
@@ -51,13 +61,26 @@ void XlsTextRun::unicode(qsizetype chars, XlsChars* out)
     bool high = false;   // the last character was the first half of a pair
     while (chars > 0) {
         if (at_ == end_) {
-            nextPart();
+            if (!nextPart())
+                break;
             flags = byteHere();
+            continue;   // a part may hold its flags byte alone
         }
         const int width = flags & 0x01 ? 2 : 1;
         const qsizetype here = std::min(chars, (end_ - at_) / width);
-        if (here == 0)
+        if (here == 0) {
+            // Less than a character left in the part: other writers leave
+            // a byte there and go on with the text in the next CONTINUE.
+            if (continues()) {
+                at_ = end_;
+                continue;
+            }
+            if (cut_) {
+                wasCut_ = true;
+                break;
+            }
             xlsDamaged("a text of the workbook is split inside a character");
+        }
         const auto* p = reinterpret_cast<const unsigned char*>(s_.constData() + at_);
         char16_t* to = out ? out->room(std::size_t(here)) : nullptr;
         if (width == 2) {
@@ -107,7 +130,8 @@ QByteArrayView XlsTextRun::gathered(qsizetype n, QByteArray& spill)
 {
     spill.resize(0);
     while (n > 0) {
-        nextIfAtEnd();
+        if (at_ == end_ && !nextPart())
+            break;
         const qsizetype here = std::min(n, end_ - at_);
         spill.append(s_.constData() + at_, here);
         at_ += here;
@@ -116,37 +140,61 @@ QByteArrayView XlsTextRun::gathered(qsizetype n, QByteArray& spill)
     return QByteArrayView(spill);
 }
 
-qsizetype sharedTexts(const QByteArray& s, const Record& sst, XlsTextPool* pool)
+SharedTextsRead sharedTexts(const QByteArray& s, const Record& sst, XlsTextPool* pool)
 {
-    const std::uint32_t unique = u32(s, sst.body() + 4);
-    const char* const why = "the workbook's shared texts run past their records";
+    const char* const why = "a shared text of the workbook runs past its records";
     XlsTextRun run(s, sst, 8, why);
     if (pool) {
-        // Each text takes at least three bytes: a count beyond the records is
-        // damage, not a reason to reserve memory. There are no more
-        // characters than bytes in the SST and the CONTINUE records after it.
+        // Each text takes at least three bytes, and there are no more
+        // characters than bytes in the SST and the CONTINUE records after
+        // it: room for that much, not for what the count claims.
         qsizetype bytes = sst.len;
         for (qsizetype at = sst.end(); at + 4 <= s.size() && u16(s, at) == kContinue; at += 4 + u16(s, at + 2))
             bytes += u16(s, at + 2);
-        pool->spans.reserve(std::min<std::size_t>(unique, std::size_t(bytes / 3)));
+        pool->spans.reserve(std::size_t(bytes / 3));
         pool->chars.reserve(std::size_t(bytes));
     }
-    for (std::uint32_t k = 0; k < unique; ++k) {
-        if ((k & 4095) == 0)
-            stillReading();
-        run.nextIfAtEnd();
-        if (run.leftHere() < 3)
-            xlsDamaged(why);
-        const unsigned chars = run.wordHere();
-        if (!pool) {
-            run.unicode(chars, nullptr);
-            continue;
+    SharedTextsRead read;
+    for (;; ++read.count) {
+        if ((read.count & 4095) == 0)
+            xlsAtWork();
+        if (run.atEnd() && !run.continues())
+            return read;   // the records end after the last text
+        const std::size_t at = pool ? pool->chars.size() : 0;
+        try {
+            run.nextIfAtEnd();
+            const unsigned chars = run.wordHere();
+            run.unicode(chars, pool ? &pool->chars : nullptr);
+        } catch (const XlsDamage& d) {
+            // A text cut short or broken ends the texts: a cell numbering
+            // it or one after it is refused with the reason.
+            if (pool)
+                pool->chars.shrink(at);
+            read.stop = d.why;
+            return read;
         }
-        const std::size_t at = pool->chars.size();
-        run.unicode(chars, &pool->chars);
-        pool->spans.push_back(XlsTextPool::Span{at, std::uint32_t(pool->chars.size() - at)});
+        if (pool)
+            pool->spans.push_back(XlsTextPool::Span{at, std::uint32_t(pool->chars.size() - at)});
     }
-    return run.after();
+}
+
+qsizetype sheetStart(const QByteArray& s, bool biff8, qsizetype given, std::size_t number)
+{
+    if (given >= 0 && given + 4 <= s.size() && u16(s, given) == kBof)
+        return given;
+    XlsRecords walk(s, biff8);
+    Record r;
+    int depth = 0;
+    std::size_t substream = 0;
+    while (walk.wholeAhead() && walk.next(r)) {
+        if (r.type == kBof) {
+            if (depth++ == 0 && substream++ == number + 1)
+                return r.at;
+        } else if (r.type == kEof && depth > 0) {
+            --depth;
+        }
+    }
+    return -1;
 }
 
 } // namespace xlsrec

@@ -1,16 +1,23 @@
+// Liberal in structure, strict in values: a workbook is refused only where a
+// value the import needs cannot be read whole from the record that holds it,
+// and then the reader says what and where. What only describes or guides (a
+// sheet's declared area, the count of shared texts, padding, bytes after the
+// fields a record needs, records of kinds the reader does not know, a loose
+// CONTINUE, the records of charts and macros) is a hint, never a reason to
+// refuse.
+//
 // The one walk over a workbook stream's records, shared by the structure
 // check (xls_check.h) and the reader of cells (xls_biff.h), so that both see
 // the same records with the same lengths and the same texts:
 // - XlsRecords steps from record to record (a 4-byte header: type and body
-//   length). Each record must lie inside the stream, hold no more than a
-//   record may, and have the length its kind has: a record of a fixed length
-//   (a number, a shared-text cell, a cell format ...) that is one byte longer
-//   or shorter means that its length is damaged and that every record after
-//   it would be read out of step.
+//   length). Each record must lie inside the stream and be at least as long
+//   as the fields its kind needs (a number, a shared-text cell, a cell
+//   format ...); what follows those fields is read past.
 // - XlsTextRun reads a text from a record's body on into the CONTINUE records
 //   after it: BIFF8 texts (a flags byte again at the start of each CONTINUE,
 //   UTF-16 that must hold together: a lone surrogate is damage) and BIFF5
-//   texts (code-page bytes that go on as they are).
+//   texts (code-page bytes that go on as they are). A CONTINUE may hold only
+//   the flags byte, or nothing.
 // Damage is thrown as XlsDamage with a phrase saying what is wrong.
 #pragma once
 
@@ -19,6 +26,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QtEndian>
 
 #include <cstdint>
 
@@ -36,21 +44,15 @@ constexpr unsigned kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFilePass =
                    kDateMode = 0x0022, kFormat = 0x041E, kXf = 0x00E0, kBoundSheet = 0x0085, kSst = 0x00FC,
                    kDimensions = 0x0200, kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD, kLabel = 0x0204,
                    kRString = 0x00D6, kLabelSst = 0x00FD, kBoolErr = 0x0205, kFormula = 0x0006, kString = 0x0207,
-                   kBlank = 0x0201, kMulBlank = 0x00BE, kFont = 0x0031;
+                   kBlank = 0x0201, kMulBlank = 0x00BE, kFont = 0x0031, kFormulaOld = 0x0406, kFormulaOlder = 0x0206;
 
-/// The most a record's body holds (BIFF8; BIFF5 writers stay below it).
-constexpr qsizetype kMaxRecordBody = 8224;
-
+/// The little-endian fields of the files: the one reader of them.
 inline unsigned u8(const QByteArray& s, qsizetype at) { return static_cast<unsigned char>(s.constData()[at]); }
-inline unsigned u16(const QByteArray& s, qsizetype at) { return u8(s, at) | u8(s, at + 1) << 8; }
-inline std::uint32_t u32(const QByteArray& s, qsizetype at)
-{
-    return std::uint32_t(u16(s, at)) | std::uint32_t(u16(s, at + 2)) << 16;
-}
+inline unsigned u16(const QByteArray& s, qsizetype at) { return qFromLittleEndian<quint16>(s.constData() + at); }
+inline std::uint32_t u32(const QByteArray& s, qsizetype at) { return qFromLittleEndian<quint32>(s.constData() + at); }
 
 /// Damage phrases more than one reader of the records gives.
 inline constexpr const char* kShorter = "a record of the workbook is shorter than its kind needs";
-inline constexpr const char* kLonger = "a record of the workbook is longer than its kind holds";
 inline constexpr const char* kClaimsMoreText = "a record of the workbook claims more text than it holds";
 
 struct Record {
@@ -66,47 +68,42 @@ inline Record recordAt(const QByteArray& s, qsizetype at)
     return Record{at, u16(s, at), qsizetype(u16(s, at + 2))};
 }
 
-/// The lengths records of a kind may have: `least` bytes and then any
-/// number of `step` bytes more; a step of 0 makes `least` the one length
-/// (a fixed-length kind). Kinds the walk does not read: {0, 1}. Cells of a
-/// fixed layout (NUMBER, RK, LABELSST, BOOLERR, BLANK), the code page, the
-/// day count, the cell formats (XF) and the sheet's area (DIMENSIONS) have
-/// one length in each version; a run of cells (MULRK, MULBLANK) a head, a
-/// step per cell and a tail; records holding a text (LABEL, STRING, FONT,
-/// FORMAT, BOUNDSHEET) or a formula at least their fixed head.
+/// The fields a record of a kind needs: `least` bytes; a run of cells
+/// (MULRK) holds a head, `step` bytes a cell and a tail, and a length that
+/// is no whole number of cells leaves its last column unknown. Kinds the
+/// walk does not read: {0, 1}. A kind of a fixed layout (a step of 0) holds
+/// `whole` bytes: writers pad some with zeros past them, which are read
+/// past; other bytes there belong to a record whose type or length is
+/// damaged (a text read as a number, the next record's header).
 struct KindLength {
     qsizetype least = 0;
     qsizetype step = 1;
+    qsizetype whole = 0;
 };
 constexpr KindLength kindLength(unsigned type, bool biff8)
 {
     switch (type) {
-    case kEof:
-        return {0, 0};
+    case kEof:   // holds nothing: bytes there are the records after it read out of step
+        return {0, 0, 0};
     case kCodepage:
     case kDateMode:
-        return {2, 0};
-    case kBlank:
-        return {6, 0};
+        return {2, 0, 2};
     case kBoolErr:
-        return {8, 0};
+        return {8, 0, 8};
     case kRk:
     case kLabelSst:
-        return {10, 0};
+        return {10, 0, 10};
     case kNumber:
-        return {14, 0};
-    case kXf:
-        return {biff8 ? 20 : 16, 0};
-    case kDimensions:
-        return {biff8 ? 14 : 10, 0};
+        return {14, 0, 14};
+    case kXf:   // needed up to its number format
+        return {4, 0, biff8 ? 20 : 16};
+    case kDimensions:   // a hint, not read
+        return {0, 0, biff8 ? 14 : 10};
+    case kBlank:   // formatting, not read
+        return {0, 0, 6};
     case kMulRk:   // row, first column, (format, value) pairs, last column
         return {12, 6};
-    case kMulBlank:   // row, first column, formats, last column
-        return {8, 2};
     case kBof:
-    case 0x0043:   // XF of the older versions
-    case 0x0243:
-    case 0x0443:
         return {4, 1};
     case kFormat:
         return {biff8 ? 4 : 3, 1};
@@ -119,10 +116,13 @@ constexpr KindLength kindLength(unsigned type, bool biff8)
         return {8, 1};
     case kString:
         return {2, 1};
-    case kFont:
-        return {15, 1};
+    case kFont:   // up to its character set
+        return {13, 1};
     case kFormula:
         return {20, 1};
+    case kFormulaOld:   // up to the result's flags
+    case kFormulaOlder:
+        return {16, 1};
     case 0x001E:   // FORMAT of the oldest versions
         return {1, 1};
     default:
@@ -136,6 +136,7 @@ struct KindLengths {
     struct Entry {
         std::uint16_t least = 0;
         std::uint8_t step = 1;
+        std::uint8_t whole = 0;
     };
     static constexpr unsigned kTypes = 0x0900;
     Entry byType[2][kTypes] = {};
@@ -144,25 +145,26 @@ struct KindLengths {
         for (unsigned v = 0; v < 2; ++v)
             for (unsigned t = 0; t < kTypes; ++t) {
                 const KindLength k = kindLength(t, v == 1);
-                byType[v][t] = Entry{std::uint16_t(k.least), std::uint8_t(k.step)};
+                byType[v][t] = Entry{std::uint16_t(k.least), std::uint8_t(k.step), std::uint8_t(k.whole)};
             }
     }
 };
 inline constexpr KindLengths kKindLengths{};
 
-/// Refuses a record whose length does not fit its kind.
-inline void checkKindLength(const Record& r, bool biff8)
+/// Refuses a record shorter than the fields its kind needs, or one of a
+/// fixed layout longer than its kind holds but for zeros.
+inline void checkKindLength(const QByteArray& s, const Record& r, bool biff8)
 {
     if (r.type >= KindLengths::kTypes)
         return;
     const KindLengths::Entry k = kKindLengths.byType[biff8 ? 1 : 0][r.type];
-    if (k.step == 0) {   // most records: cells of a fixed length
-        if (r.len != k.least)
-            xlsDamaged(r.len < k.least ? kShorter : kLonger);
-        return;
-    }
     if (r.len < k.least)
         xlsDamaged(kShorter);
+    if (k.step == 0 && r.len > k.whole) {
+        for (qsizetype at = r.body() + k.whole; at < r.end(); ++at)
+            if (s.constData()[at] != 0)
+                xlsDamaged("a record of the workbook is longer than its kind holds");
+    }
     if (k.step > 1 && (r.len - k.least) % k.step != 0)
         xlsDamaged("a record of the workbook has an impossible length");
 }
@@ -173,19 +175,21 @@ public:
     XlsRecords(const QByteArray& s, bool biff8, qsizetype at = 0) : s_(s), biff8_(biff8), at_(at) {}
 
     /// The record at the cursor, which then moves past it; false when fewer
-    /// than 4 bytes are left. A record that runs past the stream, or whose
-    /// length does not fit its kind, is damage.
+    /// than 4 bytes are left. A record that runs past the stream, or is
+    /// shorter than its kind needs, is damage.
     bool next(Record& r)
     {
         if (at_ + 4 > s_.size())
             return false;
         r = recordAt(s_, at_);
-        if (r.len > kMaxRecordBody || r.end() > s_.size())
+        if (r.end() > s_.size())
             xlsDamaged("a record of the workbook runs past its end");
-        checkKindLength(r, biff8_);
+        checkKindLength(s_, r, biff8_);
         at_ = r.end();
         return true;
     }
+    /// Whether a whole record stands at the cursor.
+    bool wholeAhead() const { return at_ + 4 <= s_.size() && recordAt(s_, at_).end() <= s_.size(); }
     qsizetype at() const { return at_; }
     void seek(qsizetype at) { at_ = at; }
 
@@ -199,9 +203,11 @@ private:
 /// it: a text too long for its record.
 class XlsTextRun {
 public:
-    /// From `offset` in r's body; a text that runs past its records is damage `why`.
-    XlsTextRun(const QByteArray& s, const Record& r, qsizetype offset, const char* why = kClaimsMoreText)
-        : s_(s), at_(r.body() + offset), end_(r.end()), why_(why)
+    /// From `offset` in r's body; a text that runs past its records is damage
+    /// `why`, or with `cut` ends where they end.
+    XlsTextRun(const QByteArray& s, const Record& r, qsizetype offset, const char* why = kClaimsMoreText,
+               bool cut = false)
+        : s_(s), at_(r.body() + offset), end_(r.end()), why_(why), cut_(cut)
     {
         if (at_ > end_)
             xlsDamaged(why_);
@@ -261,11 +267,17 @@ public:
     qsizetype leftHere() const { return end_ - at_; }
     /// Whether the run stands at the end of the last record it reached.
     bool atEnd() const { return at_ == end_; }
+    /// Whether a CONTINUE record follows the last record the run reached.
+    bool continues() const { return end_ + 4 <= s_.size() && u16(s_, end_) == kContinue; }
     /// Where the record after the last one the run has reached begins.
     qsizetype after() const { return end_; }
+    /// Whether a text that is cut at its records' end was cut.
+    bool wasCut() const { return wasCut_; }
 
 private:
-    void nextPart();
+    /// Moves to the next CONTINUE with bytes in it; false when a text that
+    /// may be cut meets the records' end.
+    bool nextPart();
     QByteArrayView gathered(qsizetype n, QByteArray& spill);
     void needHere(qsizetype n) const
     {
@@ -276,20 +288,22 @@ private:
     const QByteArray& s_;
     qsizetype at_, end_;
     const char* why_;
+    bool cut_ = false, wasCut_ = false;
 };
 
 /// A text a record holds from `offset` of its body: a count of `countBytes`
 /// (1 or 2) bytes, then the text (BIFF8: flags and characters, appended to
 /// `chars` when given; BIFF5: code-page bytes, seen in `bytes` when given, as
 /// XlsTextRun::bytes gives them with `spill`), which may go on in CONTINUE
-/// records. With `whole`, the text must end where its last record ends (a
-/// cell's own text, a formula's text result): bytes left over mean that the
-/// count is damaged. Returns the run, standing after the text.
+/// records. With `cut` (a record that holds no cell value: a number format, a
+/// font) a text that claims more than its records hold ends where they end.
+/// Bytes after the text are left to the record. Returns the run, standing
+/// after the text.
 inline XlsTextRun recordText(const QByteArray& s, const Record& r, qsizetype offset, int countBytes, bool biff8,
-                             bool whole, XlsChars* chars = nullptr, QByteArrayView* bytes = nullptr,
+                             bool cut, XlsChars* chars = nullptr, QByteArrayView* bytes = nullptr,
                              QByteArray* spill = nullptr)
 {
-    XlsTextRun t(s, r, offset);
+    XlsTextRun t(s, r, offset, kClaimsMoreText, cut);
     const qsizetype count = countBytes == 1 ? t.byteHere() : t.wordHere();
     if (biff8) {
         t.unicode(count, chars);
@@ -299,17 +313,43 @@ inline XlsTextRun recordText(const QByteArray& s, const Record& r, qsizetype off
         if (bytes)
             *bytes = seen;
     }
-    if (whole && !t.atEnd())
-        xlsDamaged(kLonger);
     return t;
 }
 
+/// What the shared texts' records hold.
+struct SharedTextsRead {
+    std::uint32_t count = 0;   ///< whole texts, from the first on
+    /// Why the text after them could not be read, "" where the records end
+    /// after the last text.
+    QString stop;
+};
+
 /// The shared texts of the SST record `sst` and the CONTINUE records after
-/// it, appended to `pool` when it is given: a count of texts, then each text
-/// (its count and flags in one record, its characters split between records
-/// at will). A count the records cannot hold is damage. Returns where the
-/// record after the last one the texts reached begins.
-qsizetype sharedTexts(const QByteArray& s, const Record& sst, XlsTextPool* pool);
+/// it, appended to `pool` when it is given: each text (its count and flags in
+/// one record, its characters split between records at will), read until the
+/// records end. The count the SST record gives is a hint: a cell that
+/// numbers a text past those read is the damage.
+SharedTextsRead sharedTexts(const QByteArray& s, const Record& sst, XlsTextPool* pool);
+
+/// Whether a BOF record's header stands at `at`.
+inline bool bofAt(const QByteArray& s, qsizetype at) { return at >= 0 && at + 4 <= s.size() && u16(s, at) == kBof; }
+
+/// Whether a sheet of the sheet list of `kind` (BOUNDSHEET's: 0 a
+/// worksheet, 1 a macro sheet, 2 a chart, 6 a module) whose place is `place`
+/// holds cells the import reads: a worksheet, or a sheet listed as a chart
+/// whose substream is none (the data sheet of an embedded graph).
+inline bool holdsCells(const QByteArray& s, unsigned kind, qsizetype place)
+{
+    if (kind == 0)
+        return true;
+    return kind == 2 && bofAt(s, place) && place + 8 <= s.size() && u16(s, place + 6) != 0x0020;
+}
+
+/// Where sheet `number` of the sheet list (charts and macro sheets counted)
+/// begins: at `given`, its place in the list, where a BOF stands there; else
+/// the substream of its number after the globals, as readers that walk the
+/// substreams in order find it; -1 when there is none.
+qsizetype sheetStart(const QByteArray& s, bool biff8, qsizetype given, std::size_t number);
 
 } // namespace xlsrec
 } // namespace drivers

@@ -13,6 +13,7 @@
 #include "exchange/import_sources.h"
 #include "platform/jet/error.h"
 #include "support/file_bytes.h"
+#include "support/excel_corpus.h"
 #include "support/outside_need.h"
 #include "support/xls_fixture.h"
 
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -103,14 +105,15 @@ TEST_P(DamagedWorkbook, IsRefusedWithTheReason)
 }
 
 const Case kCases[] = {
-    {"DirectoryNameLongerThanItsField", drivers::XlsVersion::Biff8,
+    // An entry whose name cannot be read cannot be found.
+    {"WorkbookNameLongerThanItsField", drivers::XlsVersion::Biff8,
      [](QByteArray& f) {
          const qsizetype entry = f.indexOf(QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16));
          ASSERT_GT(entry, 0);
          f[entry + 0x40] = char(0x20);
          f[entry + 0x41] = char(0xe4);
      },
-     "a directory entry's name has an impossible length"},
+     "it holds no workbook stream"},
     {"TextLongerThanItsRecord", drivers::XlsVersion::Biff5,
      [](QByteArray& f) {
          const qsizetype text = f.indexOf("Person 3");
@@ -119,22 +122,15 @@ const Case kCases[] = {
          f[text - 1] = char(0x7f);
      },
      "a record of the workbook claims more text than it holds"},
-    {"MoreSharedTextsThanTheTableHolds", drivers::XlsVersion::Biff8,
-     [](QByteArray& f) {
-         const qsizetype sst = record(f, 0x00fc);
-         ASSERT_GT(sst, 0);
-         f[sst + 8 + 3] = char(0x01);   // the count of unique texts grows by 2^24
-     },
-     "the workbook's shared texts run past their records"},
-    // Cells the library would drop (and leak the text of): outside the
-    // sheet's declared area, or given a second time.
-    {"CellOutsideTheSheetsArea", drivers::XlsVersion::Biff5,
+    // Cells that would be dropped: outside the columns a sheet can have,
+    // or given a second time.
+    {"CellOutsideTheSheetsColumns", drivers::XlsVersion::Biff5,
      [](QByteArray& f) {
          const qsizetype label = record(f, 0x0204);
          ASSERT_GT(label, 0);
          f[label + 4 + 3] = char(0x20);   // column 8192
      },
-     "a cell lies outside the area its sheet declares"},
+     "a cell lies outside the columns a sheet can have"},
     {"CellGivenTwice", drivers::XlsVersion::Biff5,
      [](QByteArray& f) {
          const qsizetype text = f.indexOf("Person 3");
@@ -142,43 +138,6 @@ const Case kCases[] = {
          f[text - 8] = char(0x03);   // the row of "Person 3" becomes that of "Person 2"
      },
      "a cell of a sheet is given twice"},
-    // A length field one too large: every record after it would be read one
-    // byte out of step.
-    {"SharedTextCellLengthReadingOneMore", drivers::XlsVersion::Biff8,
-     [](QByteArray& f) {
-         const qsizetype cell = record(f, 0x00fd);
-         ASSERT_GT(cell, 0);
-         ASSERT_EQ(f[cell + 2], char(10));
-         f[cell + 2] = char(11);
-     },
-     "a record of the workbook is longer than its kind holds"},
-    {"NumberLengthReadingOneMore", drivers::XlsVersion::Biff5,
-     [](QByteArray& f) {
-         const qsizetype cell = record(f, 0x0203);
-         ASSERT_GT(cell, 0);
-         ASSERT_EQ(f[cell + 2], char(14));
-         f[cell + 2] = char(15);
-     },
-     "a record of the workbook is longer than its kind holds"},
-    // The header's list of allocation-table sectors is padded with free
-    // entries; one more entry there is a damaged count.
-    {"TableSectorListHoldingAnUncountedSector", drivers::XlsVersion::Biff8,
-     [](QByteArray& f) {
-         const qsizetype counted = qsizetype(quint8(f[0x2C]));
-         ASSERT_LT(counted, 109);
-         f[0x4C + 4 * counted] = char(0x01);
-         f[0x4C + 4 * counted + 1] = 0;
-         f[0x4C + 4 * counted + 2] = 0;
-         f[0x4C + 4 * counted + 3] = 0;
-     },
-     "its allocation table's sector list holds more sectors than it counts"},
-    {"SheetOffsetMissingTheSheet", drivers::XlsVersion::Biff8,
-     [](QByteArray& f) {
-         const qsizetype sheet = record(f, 0x0085);
-         ASSERT_GT(sheet, 0);
-         f[sheet + 4] = char(f[sheet + 4] + 1);
-     },
-     "a sheet's place in the workbook does not hold a sheet"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedWorkbook, ::testing::ValuesIn(kCases),
@@ -278,20 +237,6 @@ TEST_P(DamagedRecords, AreRefusedWithTheReason)
 }
 
 const RecordCase kRecordCases[] = {
-    {"CellRecordOfTypeZero", drivers::XlsVersion::Biff8,
-     [](std::vector<Record>& recs) {
-         const auto n = first(recs, 0x0203);
-         ASSERT_NE(n, recs.end());
-         n->id = 0;
-     },
-     "a record of the workbook is of no known kind (type 0)"},
-    {"EmptyRecordOfTypeZeroAmongTheCells", drivers::XlsVersion::Biff5,
-     [](std::vector<Record>& recs) {
-         const auto n = first(recs, 0x0203);
-         ASSERT_NE(n, recs.end());
-         recs.insert(n, Record{0, std::string(), -1});
-     },
-     "a record of the workbook is of no known kind (type 0)"},
     {"NumberShorterThanItsKind", drivers::XlsVersion::Biff5,
      [](std::vector<Record>& recs) {
          const auto n = first(recs, 0x0203);
@@ -313,24 +258,6 @@ const RecordCase kRecordCases[] = {
          n->body.replace(6, 4, xlsfixture::le32(100000));   // the table holds 302
      },
      "a cell refers to a shared text the workbook does not have"},
-    {"EmptyContinueInsideASharedText", drivers::XlsVersion::Biff8,
-     [](std::vector<Record>& recs) { splitSharedTexts(recs, true); },
-     "a text of the workbook goes on in an empty CONTINUE record"},
-    // A cell whose type became CONTINUE would drop out of the sheet.
-    {"NumberTurnedIntoAContinue", drivers::XlsVersion::Biff8,
-     [](std::vector<Record>& recs) {
-         const auto n = first(recs, 0x0203);
-         ASSERT_NE(n, recs.end());
-         n->id = 0x003C;
-     },
-     "a CONTINUE record of the workbook goes on from a record that does not go on"},
-    {"CellFormatTurnedIntoAContinue", drivers::XlsVersion::Biff5,
-     [](std::vector<Record>& recs) {
-         const auto xf = first(recs, 0x00E0);
-         ASSERT_NE(xf, recs.end());
-         (xf + 1)->id = 0x003C;
-     },
-     "a CONTINUE record of the workbook goes on from a record that does not go on"},
     {"LoneHighSurrogateInASharedText", drivers::XlsVersion::Biff8,
      [](std::vector<Record>& recs) { replaceFirstSharedText(recs, {0xD83D, u'a'}); },
      "a text of the workbook holds half of a character (a lone surrogate)"},
@@ -343,6 +270,48 @@ const RecordCase kRecordCases[] = {
     {"HighSurrogateBeforeACompressedPart", drivers::XlsVersion::Biff8,
      [](std::vector<Record>& recs) { replaceFirstSharedText(recs, {u'a', 0xD83D, u'b'}, 2, false); },
      "a text of the workbook holds half of a character (a lone surrogate)"},
+    // Two worksheets listed, one there: the place of the second holds no
+    // sheet, and no substream of its number follows.
+    {"SheetListedWithoutItsSheet", drivers::XlsVersion::Biff8,
+     [](std::vector<Record>& recs) {
+         const auto sheet = first(recs, 0x0085);
+         ASSERT_NE(sheet, recs.end());
+         Record other = *sheet;
+         other.origin = -1;
+         other.body = xlsfixture::le32(1) + other.body.substr(4);
+         recs.insert(sheet + 1, other);
+     },
+     "a sheet's place in the workbook does not hold a sheet"},
+    // Records read out of step after a damaged length: what looks like the
+    // sheet's EOF comes early, and records follow outside every sheet.
+    {"RecordOutsideEverySheet", drivers::XlsVersion::Biff5,
+     [](std::vector<Record>& recs) {
+         ASSERT_EQ(recs.back().id, 0x000A);
+         recs.push_back(Record{0x0203, std::string(14, '\0'), -1});
+     },
+     "a record of the workbook lies outside its sheets"},
+    {"RecordOfTypeZeroOfNoKnownLength", drivers::XlsVersion::Biff8,
+     [](std::vector<Record>& recs) {
+         const auto n = first(recs, 0x0203);
+         ASSERT_NE(n, recs.end());
+         n->id = 0;
+     },
+     "a record of the workbook is of no known kind (type 0)"},
+    // Bytes past a fixed layout that are not zeros (padding is): a record
+    // of another kind or length read as this one.
+    {"NumberWithATextAfterItsValue", drivers::XlsVersion::Biff5,
+     [](std::vector<Record>& recs) {
+         const auto n = first(recs, 0x0203);
+         ASSERT_NE(n, recs.end());
+         n->body += "abc";
+     },
+     "a record of the workbook is longer than its kind holds"},
+    {"EndHoldingTheRecordsAfterIt", drivers::XlsVersion::Biff8,
+     [](std::vector<Record>& recs) {
+         ASSERT_EQ(recs.back().id, 0x000A);
+         recs.back().body = std::string("\x03\x02\x0e\x00", 4);
+     },
+     "a record of the workbook is longer than its kind holds"},
     {"SheetEndingWithoutItsEof", drivers::XlsVersion::Biff8,
      [](std::vector<Record>& recs) {
          ASSERT_EQ(recs.back().id, 0x000A);
@@ -354,23 +323,25 @@ const RecordCase kRecordCases[] = {
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedRecords, ::testing::ValuesIn(kRecordCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every kind of record the walk takes a value from has its length: one byte
-// more or less is refused at that record, before the records after it are
-// read out of step. A kind the writer does not use is added before the
-// sheet's end.
+// Every kind of record the walk takes a value from needs its fields: one
+// byte less is refused at that record; bytes after the fields are read past,
+// and the workbook reads as it did. A kind the writer does not use is added
+// before the sheet's end.
 struct LengthCase {
     const char* name;
     std::uint16_t id;
     std::size_t length;   ///< the kind's length (the least, for a run of cells)
     int delta;
-    const char* reason;
+    const char* reason;   ///< nullptr: read as the workbook was
 };
 
 void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordLengths : public ::testing::TestWithParam<std::tuple<drivers::XlsVersion, LengthCase>> {};
 
-TEST_P(RecordLengths, ThatDoNotFitTheirKindAreRefused)
+QStringList ourReading(const QString& path, QString* why);
+
+TEST_P(RecordLengths, ShorterThanTheirFieldsAreRefusedLongerAreRead)
 {
     const drivers::XlsVersion version = std::get<0>(GetParam());
     const LengthCase& c = std::get<1>(GetParam());
@@ -379,48 +350,61 @@ TEST_P(RecordLengths, ThatDoNotFitTheirKindAreRefused)
         GTEST_SKIP() << "BIFF5 has no shared texts";
     // The lengths that differ between the versions.
     std::size_t length = c.length;
-    if (c.id == 0x00E0)
+    if (c.id == 0x00E0 && length == 0)
         length = biff8 ? 20 : 16;
     if (c.id == 0x0200)
         length = biff8 ? 14 : 10;
+    // The record at `size`: the first of its kind, or one added before the
+    // sheet's end (a cell of a row of its own).
+    auto resized = [&](const QString& path, std::size_t size) {
+        return xlsfixture::editRecords(path, [&](std::vector<Record>& recs, bool) {
+            auto r = first(recs, c.id);
+            if (r == recs.end()) {
+                ASSERT_EQ(recs.back().id, 0x000A);
+                r = recs.insert(recs.end() - 1, Record{c.id, xlsfixture::le16(400) + std::string(length - 2, '\0'), -1});
+            }
+            ASSERT_GE(r->body.size(), length) << c.name;
+            r->body.resize(size, '\0');
+        });
+    };
     QTemporaryDir dir;
     const QString path = writePeople(dir, version);
-    ASSERT_TRUE(xlsfixture::editRecords(path, [&](std::vector<Record>& recs, bool) {
-        auto r = first(recs, c.id);
-        if (r == recs.end()) {
-            ASSERT_EQ(recs.back().id, 0x000A);
-            r = recs.insert(recs.end() - 1, Record{c.id, std::string(length, '\0'), -1});
-        }
-        ASSERT_EQ(r->body.size(), length) << c.name;
-        r->body.resize(std::size_t(std::ptrdiff_t(length) + c.delta), '\0');
-    }));
-    expectRefused(path, c.reason);
+    ASSERT_TRUE(resized(path, length));
+    QString why;
+    const QStringList sound = ourReading(path, &why);
+    ASSERT_GE(sound.size(), 301) << why.toStdString();
+    ASSERT_TRUE(resized(path, std::size_t(std::ptrdiff_t(length) + c.delta)));
+    if (c.reason) {
+        expectRefused(path, c.reason);
+    } else {
+        EXPECT_EQ(ourReading(path, &why), sound) << why.toStdString();
+    }
 }
 
-constexpr const char* kLonger = "a record of the workbook is longer than its kind holds";
 constexpr const char* kShorter = "a record of the workbook is shorter than its kind needs";
 
 const LengthCase kLengthCases[] = {
-    {"SharedTextCellLonger", 0x00FD, 10, +1, kLonger},
+    {"SharedTextCellLonger", 0x00FD, 10, +1, nullptr},
     {"SharedTextCellShorter", 0x00FD, 10, -1, kShorter},
-    {"NumberLonger", 0x0203, 14, +1, kLonger},
+    {"NumberLonger", 0x0203, 14, +1, nullptr},
     {"NumberShorter", 0x0203, 14, -1, kShorter},
-    {"RkLonger", 0x027E, 10, +1, kLonger},
+    {"RkLonger", 0x027E, 10, +1, nullptr},
     {"RkShorter", 0x027E, 10, -1, kShorter},
-    {"BlankLonger", 0x0201, 6, +1, kLonger},
-    {"BlankShorter", 0x0201, 6, -1, kShorter},
-    {"BoolErrLonger", 0x0205, 8, +2, kLonger},
+    {"BoolErrLonger", 0x0205, 8, +2, nullptr},
     {"BoolErrShorter", 0x0205, 8, -1, kShorter},
-    {"CodePageLonger", 0x0042, 2, +1, kLonger},
-    {"DateModeLonger", 0x0022, 2, +2, kLonger},
-    {"CellFormatLonger", 0x00E0, 0, +1, kLonger},
-    {"CellFormatShorter", 0x00E0, 0, -2, kShorter},
-    {"AreaLonger", 0x0200, 0, +1, kLonger},
-    {"AreaShorter", 0x0200, 0, -1, kShorter},
-    {"EndLonger", 0x000A, 0, +1, kLonger},
+    {"CodePageLonger", 0x0042, 2, +1, nullptr},
+    {"CodePageShorter", 0x0042, 2, -1, kShorter},
+    {"DateModeLonger", 0x0022, 2, +2, nullptr},
+    {"CellFormatLonger", 0x00E0, 0, +1, nullptr},
+    {"CellFormatUpToItsNumberFormat", 0x00E0, 4, 0, nullptr},
+    {"CellFormatShorterThanItsNumberFormat", 0x00E0, 4, -1, kShorter},
+    {"EndLonger", 0x000A, 0, +1, nullptr},
+    // Formatting and hints, which the reader does not read.
+    {"BlankShorter", 0x0201, 6, -1, nullptr},
+    {"AreaShorter", 0x0200, 0, -1, nullptr},
+    {"RunOfBlanksOneByteLonger", 0x00BE, 8, +1, nullptr},
     {"RunOfNumbersOneByteLonger", 0x00BD, 12, +1, "a record of the workbook has an impossible length"},
     {"RunOfNumbersShorter", 0x00BD, 12, -1, kShorter},
-    {"RunOfBlanksOneByteLonger", 0x00BE, 8, +1, "a record of the workbook has an impossible length"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RecordLengths,
@@ -1031,6 +1015,27 @@ QByteArray ownExport(const QTemporaryDir& dir, drivers::XlsVersion version)
     return testfiles::readAll(path);
 }
 
+/// Whether `ours` is the sound reading with one cell, text and all, in
+/// another place.
+bool oneCellMoved(const Cells& ours, const Cells& sound)
+{
+    using Place = std::pair<std::size_t, qsizetype>;
+    auto cells = [](const Cells& rows) {
+        std::map<Place, QString> out;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (qsizetype c = 0; c < rows[r].size(); ++c)
+                if (!rows[r][c].isEmpty())
+                    out[{r, c}] = rows[r][c];
+        return out;
+    };
+    const std::map<Place, QString> a = cells(ours), b = cells(sound);
+    std::vector<std::pair<Place, QString>> onlyOurs, onlySound;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyOurs));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlySound));
+    return onlyOurs.size() == 1 && onlySound.size() == 1 && onlyOurs[0].second == onlySound[0].second
+           && onlyOurs[0].first != onlySound[0].first;
+}
+
 TEST(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
 {
     QTemporaryDir dir;
@@ -1038,11 +1043,20 @@ TEST(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
                              ? quint32(qEnvironmentVariableIntValue("QB_XLS_MUTANT_SEED"))
                              : 20261211u;
     std::mt19937 rng(seed);
+    // Real writers' workbooks of the shared corpus: Excel for Mac (1904
+    // dates; directory entries whose unused name bytes are not zeros) and a
+    // sheet with an embedded chart.
+    const QString mac = testsupport::excelCorpusFile(QStringLiteral("dates-1904.xls"));
+    const QString chart = testsupport::excelCorpusFile(QStringLiteral("SimpleChart.xls"));
+    QB_NEED_OUTSIDE(QFile::exists(mac) && QFile::exists(chart),
+                    "the corpus of real workbooks is not at " + testsupport::excelCorpusDir().toStdString());
     std::vector<Sound> sounds = {
         layout(QStringLiteral("other_writer_5"), testfiles::readAll(dataFile("other_writer_5.xls"))),
         layout(QStringLiteral("other_writer_8"), testfiles::readAll(dataFile("other_writer_8.xls"))),
         layout(QStringLiteral("own5"), ownExport(dir, drivers::XlsVersion::Biff5)),
         layout(QStringLiteral("own8"), ownExport(dir, drivers::XlsVersion::Biff8)),
+        layout(QStringLiteral("mac"), testfiles::readAll(mac)),
+        layout(QStringLiteral("chart"), testfiles::readAll(chart)),
     };
     constexpr std::size_t kEachKind = 6, kFlips = 25;
 
@@ -1090,7 +1104,7 @@ TEST(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
         soundReading[&s] = *r;
     }
 
-    int refused = 0, asSound = 0, asXlrd = 0;
+    int refused = 0, asSound = 0, asXlrd = 0, moved = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const std::string name = "seed " + std::to_string(seed) + ", mutant " + std::to_string(i) + " of "
@@ -1111,6 +1125,12 @@ TEST(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
             ++asXlrd;
             continue;
         }
+        // A cell's row or column damaged: the cell stands where its record
+        // says (the area a sheet declares is only a hint).
+        if (oneCellMoved(*ours, soundReading[c.sound])) {
+            ++moved;
+            continue;
+        }
         ADD_FAILURE() << name << ": imported, but neither as the sound file ("
                       << firstDifference(*ours, soundReading[c.sound]) << ") nor as xlrd reads it ("
                       << (x.error.isEmpty() ? firstDifference(*ours, xlrdCells(x)) : "xlrd: " + x.error.toStdString())
@@ -1120,8 +1140,9 @@ TEST(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
     RecordProperty("refused", refused);
     RecordProperty("as_sound", asSound);
     RecordProperty("as_xlrd", asXlrd);
-    std::printf("seed %u: %zu mutants, %d refused, %d as the sound file, %d as xlrd reads them\n", seed, cases.size(),
-                refused, asSound, asXlrd);
+    RecordProperty("one_cell_moved", moved);
+    std::printf("seed %u: %zu mutants, %d refused, %d as the sound file, %d as xlrd reads them, %d with one cell moved\n",
+                seed, cases.size(), refused, asSound, asXlrd, moved);
     EXPECT_GT(refused, int(cases.size()) / 4);
 }
 

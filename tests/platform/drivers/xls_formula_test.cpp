@@ -316,9 +316,9 @@ const Shape kShapes[] = {
      nullptr},
     {"NumberPastTheDeclaredArea",
      [](std::vector<Record>& recs, bool v8) {
-         addCell(recs, {0x0203, cellHead(area(recs, v8).first, 0) + xlsfixture::le64(9), -1});
+         addCell(recs, {0x0203, cellHead(area(recs, v8).first, 1) + xlsfixture::le64(9), -1});
      },
-     "a cell lies outside the area its sheet declares"},
+     nullptr},   // the declared area is a hint: the cell stands where its record says
     // Cells not stored row by row: the sheet is read whole first.
     {"RowsOutOfOrder",
      [](std::vector<Record>& recs, bool) {
