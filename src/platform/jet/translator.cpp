@@ -208,6 +208,58 @@ void callInPlace(Toks& v, size_t begin, size_t k, size_t j, const QString& fn)
     v.insert(v.begin() + static_cast<long>(begin), repl.begin(), repl.end());
 }
 
+// a ^ b -> jet_pow((a), (b)): the dialect's power, which binds more tightly
+// than a sign (-2 ^ 2 is -4) and goes from the left (2 ^ 3 ^ 2 is 64). Its
+// left operand is the one term before it, its right one a term with its signs.
+void rewritePower(Toks& v)
+{
+    /// One past the term that starts at i: a literal, a name (a.b), a call, a group.
+    auto termEnd = [&](size_t i) -> size_t {
+        if (i >= v.size())
+            return i;
+        if (v[i].t == T::LParen)
+            return pastClose(v, i);
+        if (v[i].t == T::Word && i + 1 < v.size() && v[i + 1].t == T::LParen)
+            return pastClose(v, i + 1);
+        size_t j = i;
+        while (j + 2 < v.size() && v[j + 1].t == T::Dot)
+            j += 2;
+        return j + 1;
+    };
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (!v[k].op("^"))
+            continue;
+        if (k == 0)
+            throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
+        // the term before: back over a group and the call's name, or over a name chain
+        size_t a = k - 1;
+        if (v[a].t == T::RParen) {
+            int depth = 0;
+            for (;; --a) {
+                if (v[a].t == T::RParen)
+                    ++depth;
+                else if (v[a].t == T::LParen && --depth == 0)
+                    break;
+                if (a == 0)
+                    throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
+            }
+            if (a > 0 && v[a - 1].t == T::Word && !isBoundaryWord(v[a - 1]))
+                --a;
+        } else {
+            while (a >= 2 && v[a - 1].t == T::Dot)
+                a -= 2;
+        }
+        size_t b = k + 1;
+        while (b < v.size() && (v[b].op("-") || v[b].op("+")))
+            ++b;
+        const size_t e = termEnd(b);
+        if (b >= v.size() || e <= b || e > v.size())
+            throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
+        callInPlace(v, a, k, e, QStringLiteral("jet_pow"));
+        k = a;
+    }
+}
+
 // a \ b -> jet_idiv((a), (b)): the engine rounds both operands to whole
 // numbers and cuts the quotient towards zero, where SQLite's "/" would keep a
 // fraction of real operands and mix up the precedence of "*" and "/".
@@ -430,7 +482,7 @@ bool endsNegated(const Toks& v, size_t i)
     const Tok& t = v[i];
     if (t.t == T::Op)
         return !t.op("^");
-    return isBoundary(v, i);
+    return t.is("MOD") || isBoundary(v, i);
 }
 
 // -x -> jet_sub((0), (x)) where x may be other than a whole number: the
@@ -2723,6 +2775,7 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf)
             fail(QStringLiteral("Characters found after end of SQL statement"), sql);
     if (v[0].is("SELECT") || v[0].is("UPDATE") || v[0].is("DELETE") || v[0].is("INSERT"))
         refuseUnknownFunctions(v);
+    rewritePower(v);
     rewriteConcat(v);
     rewriteWholeDivision(v);
     rewriteDivision(v);
@@ -2823,6 +2876,7 @@ QString translateExpression(const QString& expr, const ColumnList& columns)
 {
     Toks v = tokenize(expr);
     refuseUnknownFunctions(v);
+    rewritePower(v);
     rewriteConcat(v);
     rewriteWholeDivision(v);
     rewriteDivision(v);
