@@ -797,14 +797,7 @@ void fnPut(sqlite3_context* ctx, int, sqlite3_value** argv)
     else switch (st) {
     case SQLITE_INTEGER: in = Value(static_cast<long long>(sqlite3_value_int64(v))); break;
     case SQLITE_FLOAT: in = Value(sqlite3_value_double(v)); break;
-    default: {
-        QString text = argText(v);
-        if (const auto d = parseStoredDate(text))
-            in = Value(*d);
-        else
-            in = Value(std::move(text));
-        break;
-    }
+    default: in = Value(argText(v)); break;   // text as text; a date comes as its serial (see wrapPut)
     }
     try {
         const Value out = coerce(in, type);
