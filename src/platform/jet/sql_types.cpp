@@ -428,7 +428,8 @@ private:
         if (base == QLatin1String("CBYTE"))
             return Ty::Byte;
         if (base == QLatin1String("CDBL") || base == QLatin1String("VAL") || base == QLatin1String("DIV")
-            || base == QLatin1String("SERIAL") || base == QLatin1String("AVG") || base == QLatin1String("CURAVG"))
+            || base == QLatin1String("SERIAL") || base == QLatin1String("AVG") || base == QLatin1String("CURAVG")
+            || base == QLatin1String("POW"))
             return Ty::Double;
         if (base == QLatin1String("CSNG"))
             return Ty::Single;

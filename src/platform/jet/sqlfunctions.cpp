@@ -620,11 +620,33 @@ void fnIntDiv(sqlite3_context* ctx, int, sqlite3_value** argv)
     double a = 0, b = 0;
     if (!roundedOperands(ctx, argv, a, b))
         return;
-    if (!(std::fabs(a) <= 2147483648.0 && std::fabs(b) <= 2147483648.0))
+    // Both operands are Longs first.
+    const auto inLong = [](double d) { return d >= -2147483648.0 && d <= 2147483647.0; };
+    if (!inLong(a) || !inLong(b))
         return sqlite3_result_error(ctx, "Overflow", -1);
     if (b == 0)
         return sqlite3_result_error(ctx, "Division by zero", -1);
     sqlite3_result_int64(ctx, static_cast<qint64>(a) / static_cast<qint64>(b));
+}
+
+// a ^ b: a Double; Null when either is Null. A negative number to a power
+// that is not whole has no value ("Invalid procedure call or argument."),
+// a result past the Double range overflows.
+void fnPow(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    double a = 0, b = 0;
+    if (!numberArgument(ctx, argv[0], a) || !numberArgument(ctx, argv[1], b))
+        return;
+    if (a < 0 && b != std::floor(b))
+        return sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
+    if (a == 0 && b < 0)
+        return sqlite3_result_error(ctx, "Division by zero", -1);
+    const double r = std::pow(a, b);
+    if (!std::isfinite(r))
+        return sqlite3_result_error(ctx, "Overflow", -1);
+    sqlite3_result_double(ctx, r);
 }
 
 void fnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -887,14 +909,7 @@ void fnPut(sqlite3_context* ctx, int, sqlite3_value** argv)
     else switch (st) {
     case SQLITE_INTEGER: in = Value(static_cast<long long>(sqlite3_value_int64(v))); break;
     case SQLITE_FLOAT: in = Value(sqlite3_value_double(v)); break;
-    default: {
-        QString text = argText(v);
-        if (const auto d = parseStoredDate(text))
-            in = Value(*d);
-        else
-            in = Value(std::move(text));
-        break;
-    }
+    default: in = Value(argText(v)); break;   // text as text; a date comes as its serial (see wrapPut)
     }
     try {
         const Value out = coerce(in, type);
@@ -1386,6 +1401,7 @@ void registerSqlFunctions(sqlite3* db)
     add(db, "jet_cvar", 1, fnCVar);
     add(db, "jet_cdate", 1, fnCDate);
     add(db, "jet_idiv", 2, fnIntDiv);
+    add(db, "jet_pow", 2, fnPow);
     add(db, "jet_val", 1, fnVal);
     add(db, "jet_isnull", 1, fnIsNull);
     add(db, "jet_store", 1, fnStore);

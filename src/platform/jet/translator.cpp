@@ -51,6 +51,25 @@ std::vector<std::pair<size_t, size_t>> callArguments(const Toks& v, size_t open)
     return out;
 }
 
+/// v[k] is IN before a list of values (not a subquery).
+bool isInList(const Toks& v, size_t k)
+{
+    return v[k].is("IN") && k + 1 < v.size() && v[k + 1].t == T::LParen && !(k + 2 < v.size() && v[k + 2].is("SELECT"));
+}
+
+/// Where the operator at k starts with its NOT (x NOT IN, x NOT LIKE).
+size_t withNot(const Toks& v, size_t k) { return k > 0 && v[k - 1].is("NOT") ? k - 1 : k; }
+
+QString clauseOf(const Toks& v, size_t k);
+
+/// The = at k, whose left side starts at la, writes a value (SET x = value):
+/// no comparison.
+bool isAssignment(const Toks& v, size_t k, size_t la)
+{
+    return v[k].op("=") && la > 0 && (v[la - 1].is("SET") || v[la - 1].t == T::Comma)
+           && clauseOf(v, la) == QLatin1String("SET");
+}
+
 
 // a & b & c -> jet_concat(a, b, c): the operands of & reach, at the same
 // parenthesis depth, to the nearest comparison, logical word, comma or clause.
@@ -206,6 +225,58 @@ void callInPlace(Toks& v, size_t begin, size_t k, size_t j, const QString& fn)
     repl.push_back({T::RParen, QStringLiteral(")"), pos});
     v.erase(v.begin() + static_cast<long>(begin), v.begin() + static_cast<long>(j));
     v.insert(v.begin() + static_cast<long>(begin), repl.begin(), repl.end());
+}
+
+// a ^ b -> jet_pow((a), (b)): the dialect's power, which binds more tightly
+// than a sign (-2 ^ 2 is -4) and goes from the left (2 ^ 3 ^ 2 is 64). Its
+// left operand is the one term before it, its right one a term with its signs.
+void rewritePower(Toks& v)
+{
+    /// One past the term that starts at i: a literal, a name (a.b), a call, a group.
+    auto termEnd = [&](size_t i) -> size_t {
+        if (i >= v.size())
+            return i;
+        if (v[i].t == T::LParen)
+            return pastClose(v, i);
+        if (v[i].t == T::Word && i + 1 < v.size() && v[i + 1].t == T::LParen)
+            return pastClose(v, i + 1);
+        size_t j = i;
+        while (j + 2 < v.size() && v[j + 1].t == T::Dot)
+            j += 2;
+        return j + 1;
+    };
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (!v[k].op("^"))
+            continue;
+        if (k == 0)
+            throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
+        // the term before: back over a group and the call's name, or over a name chain
+        size_t a = k - 1;
+        if (v[a].t == T::RParen) {
+            int depth = 0;
+            for (;; --a) {
+                if (v[a].t == T::RParen)
+                    ++depth;
+                else if (v[a].t == T::LParen && --depth == 0)
+                    break;
+                if (a == 0)
+                    throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
+            }
+            if (a > 0 && v[a - 1].t == T::Word && !isBoundaryWord(v[a - 1]))
+                --a;
+        } else {
+            while (a >= 2 && v[a - 1].t == T::Dot)
+                a -= 2;
+        }
+        size_t b = k + 1;
+        while (b < v.size() && (v[b].op("-") || v[b].op("+")))
+            ++b;
+        const size_t e = termEnd(b);
+        if (b >= v.size() || e <= b || e > v.size())
+            throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
+        callInPlace(v, a, k, e, QStringLiteral("jet_pow"));
+        k = a;
+    }
 }
 
 // a \ b -> jet_idiv((a), (b)): the engine rounds both operands to whole
@@ -430,7 +501,7 @@ bool endsNegated(const Toks& v, size_t i)
     const Tok& t = v[i];
     if (t.t == T::Op)
         return !t.op("^");
-    return isBoundary(v, i);
+    return t.is("MOD") || isBoundary(v, i);
 }
 
 // -x -> jet_sub((0), (x)) where x may be other than a whole number: the
@@ -474,43 +545,19 @@ void rewriteOperators(Toks& v, const StatementColumns& cols)
     rewriteArithmetic(v, cols, {{"+", "jet_add"}, {"-", "jet_sub"}}, endsSumLeft, endsSumRight);
 }
 
-/// v[a, b) gives text (or Null) as it is: a text literal, a text column, a
-/// text function, or a function of the program's own.
+/// v[a, b) gives text (or Null) as it is: by its type, or a function of the
+/// program's own (which give text), or jet_store of such a value.
 bool givesText(const Toks& v, size_t a, size_t b, const StatementColumns& cols)
 {
-    if (a >= b)
-        return false;
-    const Tok& t = v[a];
-    if (b == a + 1) {
-        if (t.t == T::Str || t.is("NULL"))
-            return true;
-    }
-    if (isColumnRef(v, a, b)) {
-        const int type = cols.typeOf(v[b - 1].text);
-        return type == dbText || type == dbMemo;
-    }
-    if (t.t == T::Word && a + 1 < b && v[a + 1].t == T::LParen) {
+    const Ty t = typeOf(v, a, b, cols);
+    if (t == Ty::Text || t == Ty::Null)
+        return true;
+    if (a + 1 < b && v[a].t == T::Word && v[a + 1].t == T::LParen) {
         const size_t e = pastClose(v, a + 1);
-        const QString up = t.text.toUpper();
-        if (up == QLatin1String("JET_STORE")) {
-            // jet_store(x) COLLATE JETCI of an INSERT ... SELECT
-            if (e == b || (e + 2 == b && v[e].is("COLLATE")))
-                return givesText(v, a + 2, e - 1, cols);
-            return false;
-        }
-        if (e != b)
-            return false;
-        static const QSet<QString> text = {
-            QStringLiteral("UCASE"), QStringLiteral("LCASE"), QStringLiteral("TRIM"),  QStringLiteral("LTRIM"),
-            QStringLiteral("RTRIM"), QStringLiteral("MID"),   QStringLiteral("LEFT"),  QStringLiteral("RIGHT"),
-            QStringLiteral("CSTR"),  QStringLiteral("CHR"),   QStringLiteral("CHR$"),  QStringLiteral("SPACE"),
-            QStringLiteral("JET_CONCAT"), QStringLiteral("FORMAT"), QStringLiteral("LEFT$"), QStringLiteral("RIGHT$"),
-            QStringLiteral("MID$"), QStringLiteral("UCASE$"), QStringLiteral("LCASE$"), QStringLiteral("TRIM$"),
-            QStringLiteral("LTRIM$"), QStringLiteral("RTRIM$"), QStringLiteral("SPACE$"),
-        };
-        if (text.contains(up))
-            return true;
-        return !functionMap().contains(up) && !up.startsWith(QLatin1String("JET_"));
+        const QString up = v[a].text.toUpper();
+        if (up == QLatin1String("JET_STORE"))   // jet_store(x) COLLATE JETCI of an INSERT ... SELECT
+            return (e == b || (e + 2 == b && v[e].is("COLLATE"))) && givesText(v, a + 2, e - 1, cols);
+        return e == b && !functionMap().contains(up) && !up.startsWith(QLatin1String("JET_"));
     }
     return false;
 }
@@ -528,12 +575,19 @@ bool convertsOnWrite(int type)
 }
 
 /// The tokens of jet_put((expression), type) around v[a, b); a date written
-/// into a text column goes as the engine's text of it.
+/// into a text column goes as the engine's text of it, into a number or
+/// Yes/No column as its serial (into a Currency column it stays a date,
+/// which the column refuses).
 void wrapPut(Toks& v, size_t a, size_t b, int type, const StatementColumns& cols)
 {
-    if ((type == dbText || type == dbMemo) && typeOf(v, a, b, cols) == Ty::Date) {
-        wrapCall(v, a, b, "jet_dtext");
-        b += 3;
+    if (typeOf(v, a, b, cols) == Ty::Date) {
+        const bool text = type == dbText || type == dbMemo;
+        const bool number = type == dbBoolean || type == dbByte || type == dbInteger || type == dbLong
+                            || type == dbSingle || type == dbDouble;
+        if (text || number) {
+            wrapCall(v, a, b, text ? "jet_dtext" : "jet_serial");
+            b += 3;
+        }
     }
     const int pos = a < v.size() ? v[a].pos : 0;
     v.insert(v.begin() + static_cast<long>(b),
@@ -579,7 +633,7 @@ void collateComparisons(Toks& v, const StatementColumns& cols)
         if (v[k].is("IN") || v[k].is("BETWEEN")) {
             // x IN (...) and x BETWEEN a AND b compare by x's collation: an
             // expression that may be text gets the engine's.
-            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+            const size_t at = withNot(v, k);
             const size_t la = operandStart(v, at);
             if (la == at || isColumnRef(v, la, at))
                 continue;
@@ -657,8 +711,6 @@ bool numberLiteral(const Toks& v, size_t a, size_t b, double& d)
 // [dt] > jet_cdate((37623)), so that an index on the column still serves;
 // every other pair compares jet_serial(date side) with the number. The
 // operands of BETWEEN count as compared with its test value.
-QString clauseOf(const Toks& v, size_t k);
-
 void datesComparedWithNumbers(Toks& v, const StatementColumns& cols)
 {
     auto isDateColumn = [&](size_t a, size_t b) {
@@ -710,9 +762,9 @@ void datesComparedWithNumbers(Toks& v, const StatementColumns& cols)
         return 3;
     };
     for (size_t k = 0; k < v.size(); ++k) {
-        if (v[k].is("IN") && k + 1 < v.size() && v[k + 1].t == T::LParen && !(k + 2 < v.size() && v[k + 2].is("SELECT"))) {
+        if (isInList(v, k)) {
             // x IN (a, b): a list of =, each item against x.
-            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+            const size_t at = withNot(v, k);
             const size_t la = operandStart(v, at);
             if (la == at)
                 continue;
@@ -763,8 +815,7 @@ void datesComparedWithNumbers(Toks& v, const StatementColumns& cols)
             continue;
         // SET x = value writes the value, as the column's conversion takes it:
         // no comparison.
-        if (v[k].op("=") && la > 0 && (v[la - 1].is("SET") || v[la - 1].t == T::Comma)
-            && clauseOf(v, la) == QLatin1String("SET"))
+        if (isAssignment(v, k, la))
             continue;
         const int pos = v[k].pos;
         if (mayGiveDate(la, k) && isNumber(k + 1, rb) && !mayGiveDate(k + 1, rb)) {
@@ -1370,7 +1421,7 @@ void dateTexts(Toks& v, const StatementColumns& cols)
             if (args.size() == 1 && typeOf(v, args[0].first, args[0].second, cols) == Ty::Date)
                 wrapCall(v, args[0].first, args[0].second, "jet_serial");
         } else if (v[k].is("LIKE")) {
-            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+            const size_t at = withNot(v, k);
             const size_t a = operandStart(v, at);
             if (a < at && typeOf(v, a, at, cols) == Ty::Date)
                 wrapCall(v, a, at, "jet_dtext");
@@ -1392,8 +1443,8 @@ void refuseTypeMismatches(const Toks& v, const StatementColumns& cols)
             throw JetError(errTypeMismatch, QStringLiteral("Data type mismatch in criteria expression."));
     };
     for (size_t k = 0; k < v.size(); ++k) {
-        if (v[k].is("IN") && k + 1 < v.size() && v[k + 1].t == T::LParen && !(k + 2 < v.size() && v[k + 2].is("SELECT"))) {
-            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+        if (isInList(v, k)) {
+            const size_t at = withNot(v, k);
             const size_t la = operandStart(v, at);
             if (la < at)
                 for (const auto& [a, b] : callArguments(v, k + 1))
@@ -1403,8 +1454,7 @@ void refuseTypeMismatches(const Toks& v, const StatementColumns& cols)
             const size_t rb = operandEnd(v, k);
             if (la == k || rb == k + 1)
                 continue;
-            if (v[k].op("=") && la > 0 && (v[la - 1].is("SET") || v[la - 1].t == T::Comma)
-                && clauseOf(v, la) == QLatin1String("SET"))
+            if (isAssignment(v, k, la))
                 continue;   // SET x = value: no comparison
             clash(la, k, k + 1, rb);
         }
@@ -1731,8 +1781,8 @@ void exactComparisons(Toks& v, const StatementColumns& cols)
             wrapCall(v, a, b, "jet_units");
     };
     for (size_t k = v.size(); k-- > 0;) {
-        if (v[k].is("IN") && k + 1 < v.size() && v[k + 1].t == T::LParen && !(k + 2 < v.size() && v[k + 2].is("SELECT"))) {
-            const size_t at = k > 0 && v[k - 1].is("NOT") ? k - 1 : k;
+        if (isInList(v, k)) {
+            const size_t at = withNot(v, k);
             const size_t la = operandStart(v, at);
             const auto items = callArguments(v, k + 1);
             if (la == at || items.empty() || !amount(la, at))
@@ -1762,8 +1812,7 @@ void exactComparisons(Toks& v, const StatementColumns& cols)
             const size_t rb = operandEnd(v, k);
             if (la == k || rb == k + 1)
                 continue;
-            if (v[k].op("=") && la > 0 && (v[la - 1].is("SET") || v[la - 1].t == T::Comma)
-                && clauseOf(v, la) == QLatin1String("SET"))
+            if (isAssignment(v, k, la))
                 continue;   // SET x = value: no comparison
             if (!((amount(la, k) && fits(k + 1, rb)) || (amount(k + 1, rb) && fits(la, k))))
                 continue;
@@ -2723,6 +2772,7 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf)
             fail(QStringLiteral("Characters found after end of SQL statement"), sql);
     if (v[0].is("SELECT") || v[0].is("UPDATE") || v[0].is("DELETE") || v[0].is("INSERT"))
         refuseUnknownFunctions(v);
+    rewritePower(v);
     rewriteConcat(v);
     rewriteWholeDivision(v);
     rewriteDivision(v);
@@ -2823,6 +2873,7 @@ QString translateExpression(const QString& expr, const ColumnList& columns)
 {
     Toks v = tokenize(expr);
     refuseUnknownFunctions(v);
+    rewritePower(v);
     rewriteConcat(v);
     rewriteWholeDivision(v);
     rewriteDivision(v);

@@ -1,4 +1,6 @@
-// From the engine's SQL dialect to SQLite's. A tokenizer reads the statement
+// From the engine's SQL dialect to SQLite's, in three parts: sql_parse reads
+// the statement into tokens, sql_types gives each expression its type, and
+// translator.cpp writes SQLite's text, deciding by those types. A tokenizer reads the statement
 // (bracketed names, "..." and '...' literals with doubled quotes, #date#
 // literals, numbers, operators); the statement's shape is recognised from its
 // first words; the tokens are written out again as SQLite text with the

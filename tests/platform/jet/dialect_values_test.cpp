@@ -501,3 +501,54 @@ TEST_F(DialectValues, LengthAndStartArgumentsRoundHalfToEven)
         {"Left(\"abc\", 3e9)", "error: Overflow"},
     });
 }
+
+namespace {
+
+// Text is text on every road, whatever its shape: a text that looks like a
+// stored date keeps its characters in the text functions, & and LIKE, and is
+// no number when written into a number column; a date written there is its
+// serial.
+TEST_F(DialectValues, TextShapedLikeAStoredDateIsText)
+{
+    ASSERT_EQ(run(QStringLiteral("UPDATE t SET word = '2003-01-02 00:00:00', m = '2004-05-06 07:08:09'")), QString());
+    check({
+        {"word & \"\"", "2003-01-02 00:00:00"},
+        {"UCase(m)", "2004-05-06 07:08:09"},
+        {"Len(word)", "19"},
+        {"Mid(word, 6, 5)", "01-02"},
+        {"InStr(m, \"-05-\")", "5"},
+        {"word LIKE \"2003-*\"", "-1"},
+        {"m LIKE \"5/6/2004*\"", "0"},
+        // a date where text is taken is its text
+        {"dt & \"\"", "1/2/2003"},
+        {"dt LIKE \"1/2/*\"", "-1"},
+    });
+    EXPECT_TRUE(run(QStringLiteral("UPDATE t SET n = word")).startsWith(QLatin1String("error: ")));
+    ASSERT_EQ(run(QStringLiteral("UPDATE t SET n = dt, l = dt")), QString());
+    EXPECT_EQ(eval(QStringLiteral("n")), QStringLiteral("37623"));
+    EXPECT_EQ(eval(QStringLiteral("l")), QStringLiteral("37623"));
+}
+
+// A query's result column has its expression's type, whatever its first row
+// holds: after a Null first row the numbers, amounts and dates keep their own
+// text, and a table made by SELECT ... INTO keeps the types.
+TEST_F(DialectValues, AResultColumnHasItsExpressionsType)
+{
+    db.execute(QStringLiteral("CREATE TABLE r (k LONG, n DOUBLE, c CURRENCY, d DATETIME)"));
+    db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (1, Null, Null, Null)"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (2, 1000, '12345678901234.5678', #1/2/2003 13:00#)"),
+               jet::dbFailOnError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT n * 2, c + 0, d + 1, k * 1000000000, n > 5 FROM r ORDER BY k")),
+              (QStringList{QStringLiteral("<null>|<null>|<null>|1000000000|<null>"),
+                           QStringLiteral("2000|12345678901234.5678|1/3/2003 1:00:00 PM|2000000000|-1")}));
+    ASSERT_EQ(run(QStringLiteral("SELECT k, n * 2 AS q, c + 0 AS a, d + 1 AS e INTO r2 FROM r ORDER BY k")), QString());
+    const jet::TableDef def = db.tableDef(QStringLiteral("r2"));
+    ASSERT_EQ(def.fields.size(), 4u);
+    EXPECT_EQ(def.fields[1].type, jet::dbDouble);
+    EXPECT_EQ(def.fields[2].type, jet::dbCurrency);
+    EXPECT_EQ(def.fields[3].type, jet::dbDate);
+    EXPECT_EQ(rows(QStringLiteral("SELECT q, a, e FROM r2 WHERE k = 2")),
+              QStringList{QStringLiteral("2000|12345678901234.5678|1/3/2003 1:00:00 PM")});
+}
+
+} // namespace
