@@ -84,7 +84,7 @@ protected:
     void countEverything(frmdataform& f)
     {
         show(f, kStatistics);
-        pick(f.Combo1, QStringLiteral("Completed Columns"));
+        pick(f.cmbStatistics, QStringLiteral("Completed Columns"));
         ASSERT_EQ(nameScore(f), freshNameScore());
 
         show(f, kEmail);
