@@ -46,6 +46,24 @@ Decimal decimalOf(double d)
     return out;
 }
 
+/// A Currency amount's digits, every one of them.
+Decimal decimalOf(Currency c)
+{
+    Decimal out;
+    out.negative = c.units < 0;
+    const std::uint64_t units = c.units < 0 ? 0 - static_cast<std::uint64_t>(c.units) : static_cast<std::uint64_t>(c.units);
+    out.digits = std::to_string(units);
+    out.point = static_cast<int>(out.digits.size()) - 4;
+    const size_t lead = out.digits.find_first_not_of('0');
+    if (lead == std::string::npos)
+        return Decimal{};
+    out.digits.erase(0, lead);
+    out.point -= static_cast<int>(lead);
+    while (out.digits.back() == '0')
+        out.digits.pop_back();
+    return out;
+}
+
 double doubleOf(const Decimal& d)
 {
     if (d.digits.empty())
@@ -211,19 +229,17 @@ bool isDigitPlaceholder(const Piece& p) { return !p.literal && (p.text == u'0' |
 
 // ---- numbers -----------------------------------------------------------------
 
-Formatted formatNumber(double value, const QString& format)
+Formatted formatNumber(Decimal d, const QString& format)
 {
     const QStringList secs = sections(format);
     if (secs.size() > 3)
         return refuse(QStringLiteral("Format text '%1': a section for Null is not supported.").arg(format));
     QString section = secs[0];
-    bool sign = value < 0;
-    double v = value;
-    if (value < 0 && secs.size() >= 2 && !secs[1].isEmpty()) {
+    bool sign = d.negative;
+    if (d.negative && secs.size() >= 2 && !secs[1].isEmpty()) {
         section = secs[1];
         sign = false;   // the negative section shows its own signs
-        v = -value;
-    } else if (value == 0 && secs.size() >= 3 && !secs[2].isEmpty()) {
+    } else if (d.digits.empty() && secs.size() >= 3 && !secs[2].isEmpty()) {
         section = secs[2];
     }
     std::vector<Piece> ps;
@@ -231,14 +247,43 @@ Formatted formatNumber(double value, const QString& format)
     if (!pieces(section, ps, why))
         return refuse(why);
 
+    // A scientific format: E+ E- e+ e- and the exponent's "0"s end the
+    // number's own placeholders; only literals follow them.
+    size_t end = ps.size();
+    for (size_t i = 0; i < ps.size(); ++i)
+        if (!ps[i].literal && ps[i].text.compare(QLatin1String("e"), Qt::CaseInsensitive) == 0) {
+            end = i;
+            break;
+        }
+    const bool scientific = end < ps.size();
+    size_t expDigits = 0;
+    QString expSign;
+    if (scientific) {
+        if (end + 1 < ps.size() && ps[end + 1].literal)
+            expSign = ps[end + 1].text;
+        if (expSign != u'+' && expSign != u'-')
+            return refuse(QStringLiteral("Format text '%1': '%2' must be followed by + or -.").arg(format, ps[end].text));
+        size_t i = end + 2;
+        while (i < ps.size() && !ps[i].literal && ps[i].text == u'0') {
+            ++expDigits;
+            ++i;
+        }
+        if (expDigits == 0)
+            return refuse(QStringLiteral("Format text '%1': the exponent needs its digits as 0.").arg(format));
+        for (; i < ps.size(); ++i)
+            if (!ps[i].literal)
+                return refuse(QStringLiteral("Format text '%1': '%2' after the exponent is not supported.")
+                                  .arg(format, ps[i].text));
+    }
+
     // Parts: the integer part runs to the first ".", the fraction after it.
-    size_t pointAt = ps.size();
+    size_t pointAt = end;
     int percents = 0;
-    for (size_t i = 0; i < ps.size(); ++i) {
+    for (size_t i = 0; i < end; ++i) {
         const Piece& p = ps[i];
         if (p.literal)
             continue;
-        if (p.text == u'.' && pointAt == ps.size()) {
+        if (p.text == u'.' && pointAt == end) {
             pointAt = i;
         } else if (p.text == u'%') {
             ++percents;
@@ -247,8 +292,8 @@ Formatted formatNumber(double value, const QString& format)
                               .arg(format, p.text));
         }
     }
-    if (pointAt < ps.size())
-        for (size_t i = pointAt + 1; i < ps.size(); ++i)
+    if (pointAt < end)
+        for (size_t i = pointAt + 1; i < end; ++i)
             if (!ps[i].literal && (ps[i].text == u'.' || ps[i].text == u','))
                 return refuse(QStringLiteral("Format text '%1': '%2' after the decimal point is not supported.")
                                   .arg(format, ps[i].text));
@@ -272,21 +317,33 @@ Formatted formatNumber(double value, const QString& format)
         for (size_t i = intPlaces.front(); i < intPlaces.back(); ++i)
             if (ps[i].literal)
                 return refuse(QStringLiteral("Format text '%1': text between grouped digits is not supported.").arg(format));
+    if (scientific && (intPlaces.size() != 1 || grouping || percents > 0))
+        return refuse(QStringLiteral("Format text '%1': a scientific format takes one digit before the decimal point, "
+                                     "without thousands or percent.")
+                          .arg(format));
     std::vector<size_t> fracPlaces;
     int fracZeros = 0;   // the fraction shows at least this many digits
-    for (size_t i = pointAt + 1; i < ps.size(); ++i)
+    for (size_t i = pointAt + 1; i < end; ++i)
         if (isDigitPlaceholder(ps[i])) {
             fracPlaces.push_back(i);
             if (ps[i].text == u'0')
                 fracZeros = static_cast<int>(fracPlaces.size());
         }
 
-    Decimal d = decimalOf(v);
-    d.point += 2 * percents;   // each % shows the number times 100
+    if (!d.digits.empty())
+        d.point += 2 * percents;   // each % shows the number times 100
     d.negative = false;
+    int exponent = 0;
+    if (scientific && !d.digits.empty()) {
+        exponent = d.point - 1;   // one digit before the point
+        d.point = 1;
+    }
     roundDecimal(d, static_cast<int>(fracPlaces.size()), Half::AwayFromZero);
-    if (sign && d.digits.empty())
-        return refuse(QStringLiteral("Format text '%1': a negative number that rounds to zero is not supported.").arg(format));
+    if (scientific && d.point == 2) {   // 9.995 rounded up to 10.00 is 1.00 and one more
+        ++exponent;
+        d.point = 1;
+    }
+    // A negative number that rounds to zero keeps its sign: -0.001 as 0.00 is "-0.00".
 
     std::string whole = integerDigits(d);
     int intZeros = 0;   // placeholders from the first "0" on
@@ -307,6 +364,15 @@ Formatted formatNumber(double value, const QString& format)
     const size_t places = intPlaces.size();
     for (size_t i = 0; i < ps.size(); ++i) {
         const Piece& p = ps[i];
+        if (i == end) {
+            const QString digits = QString::number(std::abs(exponent));
+            out += p.text;
+            if (exponent < 0 || expSign == u'+')
+                out += exponent < 0 ? u'-' : u'+';
+            out += QString(std::max<qsizetype>(0, static_cast<qsizetype>(expDigits) - digits.size()), u'0') + digits;
+            i += 1 + expDigits;
+            continue;
+        }
         if (p.literal) {
             out += p.text;
             continue;
@@ -368,6 +434,9 @@ Formatted formatDate(DateTime dt, const QString& format)
     // Day of the week: 30 December 1899 was a Saturday.
     const long long days = static_cast<long long>(std::floor(toDateTime({p.year, p.month, p.day, 0, 0, 0}).serial));
     const int weekday = static_cast<int>(((days + 6) % 7 + 7) % 7);
+    const long long jan1 = static_cast<long long>(std::floor(toDateTime({p.year, 1, 1, 0, 0, 0}).serial));
+    const int dayOfYear = static_cast<int>(days - jan1) + 1;
+    const int jan1Weekday = static_cast<int>(((jan1 + 6) % 7 + 7) % 7);
     QString out;
     bool afterHour = false;
     for (const Piece& x : ps) {
@@ -404,6 +473,24 @@ Formatted formatDate(DateTime dt, const QString& format)
             out += QLatin1String(kMonths[p.month - 1]).left(3);
         else if (l == QLatin1String("mmmm"))
             out += QLatin1String(kMonths[p.month - 1]);
+        // The short date, the long date and the time as the engine shows them.
+        else if (l == QLatin1String("ddddd"))
+            out += *formatDate(dt, QStringLiteral("m/d/yyyy")).text;
+        else if (l == QLatin1String("dddddd"))
+            out += *formatDate(dt, QStringLiteral("dddd, mmmm d, yyyy")).text;
+        else if (l == QLatin1String("ttttt"))
+            out += *formatDate(dt, QStringLiteral("h:nn:ss AM/PM")).text;
+        else if (l == QLatin1String("c"))
+            out += displayDate(dt);
+        else if (l == QLatin1String("w"))
+            out += QString::number(weekday + 1);   // Sunday is 1
+        else if (l == QLatin1String("ww"))
+            // Weeks start on Sunday; the first week holds January 1.
+            out += QString::number((dayOfYear - 1 + jan1Weekday) / 7 + 1);
+        else if (l == QLatin1String("q"))
+            out += QString::number((p.month - 1) / 3 + 1);
+        else if (l == QLatin1String("y"))
+            out += QString::number(dayOfYear);
         else if (l == QLatin1String("yy"))
             out += QString::asprintf("%02d", p.year % 100);
         else if (l == QLatin1String("yyyy"))
@@ -426,6 +513,86 @@ Formatted formatDate(DateTime dt, const QString& format)
             out += mark;
         } else
             return refuse(QStringLiteral("Format text '%1': '%2' is not supported in a date format.").arg(format, t));
+    }
+    return textOf(out);
+}
+
+// ---- text --------------------------------------------------------------------
+
+/// True when the format places characters: it has @ or &, and besides them
+/// only < > ! and literals.
+bool isTextFormat(const QString& format)
+{
+    std::vector<Piece> ps;
+    QString why;
+    if (!pieces(format, ps, why))
+        return false;
+    bool place = false;
+    for (const Piece& p : ps) {
+        if (p.literal)
+            continue;
+        if (p.text == u'@' || p.text == u'&')
+            place = true;
+        else if (p.text != u'<' && p.text != u'>' && p.text != u'!')
+            return false;
+    }
+    return place;
+}
+
+/// The value's text placed into @ (a character, else a blank) and & (a
+/// character, else nothing), from the right; with ! from the left. Characters
+/// beyond the placeholders show before the first one. < and > give small
+/// letters and capitals.
+Formatted formatText(QString text, const QString& format)
+{
+    if (sections(format).size() > 1)
+        return refuse(QStringLiteral("Format text '%1': sections are not supported in a text format.").arg(format));
+    std::vector<Piece> ps;
+    QString why;
+    if (!pieces(format, ps, why))
+        return refuse(why);
+    bool fromLeft = false;
+    bool upper = false;
+    bool lower = false;
+    qsizetype places = 0;
+    for (const Piece& p : ps) {
+        if (p.literal)
+            continue;
+        fromLeft = fromLeft || p.text == u'!';
+        upper = upper || p.text == u'>';
+        lower = lower || p.text == u'<';
+        places += p.text == u'@' || p.text == u'&';
+    }
+    if (upper && lower)
+        return refuse(QStringLiteral("Format text '%1' asks for both capitals and small letters.").arg(format));
+    if (fromLeft && text.size() > places)
+        return refuse(QStringLiteral("Format text '%1': more characters than placeholders filled from the left "
+                                     "are not supported.")
+                          .arg(format));
+    if (upper)
+        text = upperText(text);
+    if (lower)
+        text = lowerText(text);
+    // Placeholder k (from 0) takes the character at k + shift; a shift below
+    // zero leaves the first placeholders without one.
+    const qsizetype shift = fromLeft ? 0 : text.size() - places;
+    QString out;
+    qsizetype k = 0;
+    for (const Piece& p : ps) {
+        if (p.literal) {
+            out += p.text;
+            continue;
+        }
+        if (p.text != u'@' && p.text != u'&')
+            continue;
+        if (k == 0 && shift > 0)
+            out += text.left(shift);
+        const qsizetype at = k + shift;
+        if (at >= 0 && at < text.size())
+            out += text[at];
+        else if (p.text == u'@')
+            out += u' ';
+        ++k;
     }
     return textOf(out);
 }
@@ -460,6 +627,8 @@ const Named kNamed[] = {
     {"Fixed", "0.00", false},
     {"Standard", "#,##0.00", false},
     {"Percent", "0.00%", false},
+    {"Currency", "$#,##0.00;($#,##0.00)", false},   // the engine's US English currency
+    {"Scientific", "0.00E+00", false},
     {"Yes/No", nullptr, false},
     {"True/False", nullptr, false},
     {"On/Off", nullptr, false},
@@ -471,16 +640,6 @@ const Named kNamed[] = {
     {"Medium Time", "hh:nn AM/PM", true},
     {"Short Time", "hh:nn", true},
 };
-
-/// Text that reads back as a stored date would come back as a date, not as
-/// the text Format made.
-Formatted checked(Formatted f, const QString& format)
-{
-    if (f.text && looksStoredDate(*f.text))
-        return refuse(QStringLiteral("Format text '%1' gives text in the stored date form, which reads back as a date.")
-                          .arg(format));
-    return f;
-}
 
 } // namespace
 
@@ -516,17 +675,18 @@ Formatted formatValue(const Value& value, const QString& format)
             date = readDateText(t);
         break;
     }
+    case Kind::Currency: number = value.toDouble(); break;   // formatted below from its own digits
     case Kind::Null: break;
     }
     if (format.isEmpty())
-        return checked(textOf(value.toString()), format);
+        return textOf(value.toString());
 
     const Named* named = nullptr;
     for (const Named& n : kNamed)
         if (format.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
             named = &n;
     if (!named) {
-        for (const char* no : {"Currency", "Scientific", "Euro"})
+        for (const char* no : {"Euro"})
             if (format.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
                 return refuse(QStringLiteral("The format '%1' is not supported.").arg(format));
     }
@@ -534,7 +694,9 @@ Formatted formatValue(const Value& value, const QString& format)
     // whatever the value (Format("abc", ">") is "ABC").
     if (!named && !format.isEmpty()
         && std::all_of(format.begin(), format.end(), [](QChar c) { return c == u'>' || c == u'<'; }))
-        return checked(textOf(format.back() == u'>' ? upperText(value.toString()) : lowerText(value.toString())), format);
+        return textOf(format.back() == u'>' ? upperText(value.toString()) : lowerText(value.toString()));
+    if (!named && isTextFormat(format))
+        return formatText(value.toString(), format);
     const bool dateFormat = named ? named->date : isDateFormat(format);
     // Text that is neither a number nor a date comes back as it is.
     if (!number && !date)
@@ -542,14 +704,14 @@ Formatted formatValue(const Value& value, const QString& format)
     if (dateFormat) {
         const DateTime dt = date ? *date : DateTime{*number};
         if (named && !named->format)
-            return checked(textOf(displayDate(dt)), format);
-        return checked(formatDate(dt, named ? QString::fromLatin1(named->format) : format), format);
+            return textOf(displayDate(dt));
+        return formatDate(dt, named ? QString::fromLatin1(named->format) : format);
     }
     const double n = number ? *number : date->serial;
     if (named && !named->format) {
         const QString name = QString::fromLatin1(named->name);
         if (name == QLatin1String("General Number"))
-            return textOf(numberText(n));
+            return textOf(value.isCurrency() ? value.toString() : numberText(n));
         const bool on = n != 0;
         if (name == QLatin1String("Yes/No"))
             return textOf(on ? QStringLiteral("Yes") : QStringLiteral("No"));
@@ -557,7 +719,8 @@ Formatted formatValue(const Value& value, const QString& format)
             return textOf(on ? QStringLiteral("True") : QStringLiteral("False"));
         return textOf(on ? QStringLiteral("On") : QStringLiteral("Off"));
     }
-    return checked(formatNumber(n, named ? QString::fromLatin1(named->format) : format), format);
+    return formatNumber(value.isCurrency() ? decimalOf(value.currency()) : decimalOf(n),
+                        named ? QString::fromLatin1(named->format) : format);
 }
 
 } // namespace jet

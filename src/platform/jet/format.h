@@ -3,19 +3,23 @@
 // that reads back as the double), so that 2.675 rounds as the 2.675 typed.
 //
 // Format knows the named formats whose text does not hang on the machine's
-// settings beyond the engine's own (US) date and number texts, and custom
-// formats built of the usual parts; everything else is refused with a
-// reason, never given a text of another meaning:
-//   numbers  General Number, Fixed, Standard, Percent, Yes/No, True/False,
-//            On/Off; custom sections (positive;negative;zero) of 0 # . , %
-//            with literals (\x, "text", - + $ ( ) and blanks)
+// settings beyond the engine's own (US English) date, number and currency
+// texts, and custom formats built of the usual parts; everything else is
+// refused with a reason, never given a text of another meaning:
+//   numbers  General Number, Currency, Fixed, Standard, Percent, Scientific,
+//            Yes/No, True/False, On/Off; custom sections
+//            (positive;negative;zero) of 0 # . , % with literals (\x,
+//            "text", - + $ ( ) and blanks), and E+ E- e+ e- with one digit
+//            before the point; a negative number that rounds to zero keeps
+//            its sign in a format of one section ("-0.00")
 //   dates    General Date, Long Date, Medium Date, Short Date, Long Time,
-//            Medium Time, Short Time; custom d dd ddd dddd m mm mmm mmmm
-//            yy yyyy h hh n nn s ss AM/PM am/pm A/P a/p with / : - . ,
-//            blanks and literals (m right after h or hh is the minute)
-// Refused: Currency and Scientific, exponents, @ & < > ! text formats, the
-// settings' own date parts (c, ddddd, dddddd, ttttt, w, ww, q, y), a fourth
-// section, and a text that would read back as a stored date.
+//            Medium Time, Short Time; custom c d dd ddd dddd ddddd dddddd
+//            w ww m mm mmm mmmm q y yy yyyy h hh n nn s ss ttttt AM/PM am/pm
+//            A/P a/p with / : - . , blanks and literals (m right after h or
+//            hh is the minute; weeks start on Sunday, the first holds Jan 1)
+//   text     @ & < > ! with literals, for any value's text
+// Refused: thousands scaling, a fourth section, sections in date and text
+// formats, and any other letter.
 #pragma once
 
 #include "platform/jet/value.h"

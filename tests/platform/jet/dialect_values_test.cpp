@@ -126,6 +126,7 @@ TEST_F(DialectValues, FormatGivesTheDialectsTextOrRefusesTheFormat)
         {"Format(1234.5, \"Fixed\")", "1234.50"},
         {"Format(1234.5, \"Standard\")", "1,234.50"},
         {"Format(0.25, \"Percent\")", "25.00%"},
+        {"Format(0, \"Percent\")", "0.00%"},
         {"Format(5, \"Yes/No\")", "Yes"},
         {"Format(0, \"True/False\")", "False"},
         {"Format(flag, \"On/Off\")", "Off"},
@@ -149,18 +150,10 @@ TEST_F(DialectValues, FormatGivesTheDialectsTextOrRefusesTheFormat)
         {"Format(tm, \"General Date\")", "12:00:00 AM"},
         {"Format(#1/5/2000 13:04:05#, \"General Date\")", "1/5/2000 1:04:05 PM"},
         // refused: what this engine does not build, and text that would read back as a date
-        {"Format(1234.5, \"Currency\")", "error: The format 'Currency' is not supported."},
-        {"Format(1234.5, \"Scientific\")", "error: The format 'Scientific' is not supported."},
-        {"Format(1234.5, \"0.00E+00\")", "error: Format text '0.00E+00': 'E' is not supported in a number format."},
         {"Format(1234, \"#,\")", "error: Format text '#,': scaling by thousands is not supported."},
-        {"Format(txt, \"@@@@\")", "error: Format text '@@@@': '@' is not supported in a number format."},
-        {"Format(dt, \"ww\")", "error: Format text 'ww': 'ww' is not supported in a date format."},
-        {"Format(dt, \"q\")", "error: Format text 'q': 'q' is not supported in a date format."},
-        {"Format(dt, \"c\")", "error: Format text 'c': 'c' is not supported in a date format."},
-        {"Format(-0.001, \"0.00\")",
-         "error: Format text '0.00': a negative number that rounds to zero is not supported."},
-        {"Format(dt, \"yyyy-mm-dd hh:nn:ss\")",
-         "error: Format text 'yyyy-mm-dd hh:nn:ss' gives text in the stored date form, which reads back as a date."},
+        {"Format(1234.5, \"Euro\")", "error: The format 'Euro' is not supported."},
+        {"Format(dt, \"www\")", "error: Format text 'www': 'www' is not supported in a date format."},
+        {"Format(dt, \"yyy\")", "error: Format text 'yyy': 'yyy' is not supported in a date format."},
         {"Format(l, Null)", "error: Invalid use of Null"},
     });
     // Written into text, Format's text is stored as it is.
@@ -168,6 +161,142 @@ TEST_F(DialectValues, FormatGivesTheDialectsTextOrRefusesTheFormat)
     EXPECT_EQ(eval(QStringLiteral("word")), QStringLiteral("2000-01-05"));
     EXPECT_EQ(run(QStringLiteral("UPDATE t SET m = Format(1234.5, \"0.00\")")), QString());
     EXPECT_EQ(eval(QStringLiteral("m")), QStringLiteral("1234.50"));
+}
+
+// The calendar's own parts: w the weekday (Sunday is 1), ww the week of the
+// year (weeks start on Sunday, the first holds January 1), q the quarter, y
+// the day of the year; c the date and the time as the engine shows them,
+// ddddd dddddd ttttt the short date, the long date and the time.
+TEST_F(DialectValues, FormatGivesTheCalendarsParts)
+{
+    check({
+        {"Format(dt, \"w ww q y\")", "5 1 1 2"},                     // Thursday
+        {"Format(#1/1/2005#, \"w ww q y\")", "7 1 1 1"},             // a Saturday: the first week is one day
+        {"Format(#1/2/2005#, \"w ww q y\")", "1 2 1 2"},             // and Sunday starts the second
+        {"Format(#12/31/2003#, \"w ww q y\")", "4 53 4 365"},
+        {"Format(#12/31/2004#, \"w ww q y\")", "6 53 4 366"},        // a leap year
+        {"Format(#4/1/2003#, \"q\")", "2"},
+        {"Format(#9/30/2003#, \"q\")", "3"},
+        {"Format(#1/1/1850 6:00#, \"w ww y\")", "3 1 1"},           // before the serial's day 0
+        {"Format(#1/1/100#, \"w y\")", "6 1"},
+        {"Format(tm, \"w ww y\")", "7 52 364"},                     // a time alone falls on 12/30/1899
+        {"Format(dt, \"c\")", "1/2/2003"},
+        {"Format(#13:04:05#, \"c\")", "1:04:05 PM"},
+        {"Format(#1/5/2000 13:04:05#, \"c\")", "1/5/2000 1:04:05 PM"},
+        {"Format(#1/5/2000 13:04:05#, \"ddddd\")", "1/5/2000"},
+        {"Format(#1/5/2000 13:04:05#, \"dddddd\")", "Wednesday, January 5, 2000"},
+        {"Format(#1/5/2000 13:04:05#, \"ttttt\")", "1:04:05 PM"},
+        {"Format(dt, \"\"\"Q\"\"q yyyy\")", "Q1 2003"},
+    });
+}
+
+// Text in the stored date shape is the text Format made, not a date: Format
+// gives it as it gives any other text.
+TEST(DialectFormat, GivesTheStoredDateShapeAsText)
+{
+    const struct {
+        jet::Value value;
+        const char* text;
+    } cases[] = {
+        {jet::Value(jet::toDateTime({2003, 1, 2, 0, 0, 0})), "2003-01-02 00:00:00"},
+        {jet::Value(jet::toDateTime({2000, 1, 5, 13, 4, 5})), "2000-01-05 13:04:05"},
+        {jet::Value(37623.0), "2003-01-02 00:00:00"},
+        {jet::Value("1/2/2003"), "2003-01-02 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        const jet::Formatted f = jet::formatValue(c.value, QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+        EXPECT_EQ(f.refusal.toStdString(), "") << c.text;
+        EXPECT_EQ(f.text.value_or(QString()).toStdString(), c.text);
+    }
+}
+
+// A negative number that rounds to zero keeps its sign where one section
+// serves every number; a negative section shows its own.
+TEST_F(DialectValues, FormatKeepsTheSignOfANegativeNumberRoundedToZero)
+{
+    check({
+        {"Format(-0.4, \"0\")", "-0"},
+        {"Format(-0.001, \"0.00\")", "-0.00"},
+        {"Format(-0.004, \"#,##0.00\")", "-0.00"},
+        {"Format(-0.001, \"0.00;(0.00)\")", "(0.00)"},
+        {"Format(-0.6, \"0\")", "-1"},
+        {"Format(0.001, \"0.00\")", "0.00"},
+    });
+}
+
+// Scientific formats: one digit before the point, the exponent's sign
+// always after E+ and e+, only when negative after E- and e-, and at least
+// as many exponent digits as the format's 0s.
+TEST_F(DialectValues, FormatGivesScientificNumbers)
+{
+    check({
+        {"Format(1e6, \"0.00E+00\")", "1.00E+06"},
+        {"Format(1234.5, \"Scientific\")", "1.23E+03"},
+        {"Format(-1234.5, \"0.0E+00\")", "-1.2E+03"},
+        {"Format(0.00012345, \"0.00E-00\")", "1.23E-04"},
+        {"Format(12345, \"0.0E-0\")", "1.2E4"},
+        {"Format(12345, \"0.0e+000\")", "1.2e+004"},
+        {"Format(1.25, \"0.0E+0\")", "1.3E+0"},
+        {"Format(9.996, \"0.00E+00\")", "1.00E+01"},
+        {"Format(0, \"0.00E+00\")", "0.00E+00"},
+        {"Format(1.5e20, \"0.00E+00\")", "1.50E+20"},
+        {"Format(5, \"0E+0\")", "5E+0"},
+        {"Format(1234.5, \"#.##E+0\")", "1.23E+3"},
+        {"Format(1234.5, \"0.00E+00 \"\"units\"\"\")", "1.23E+03 units"},
+        {"Format(1234.5, \"00.0E+00\")",
+         "error: Format text '00.0E+00': a scientific format takes one digit before the decimal point, without "
+         "thousands or percent."},
+        {"Format(1234.5, \"0.0E00\")", "error: Format text '0.0E00': 'E' must be followed by + or -."},
+        {"Format(1234.5, \"0.0E+#\")", "error: Format text '0.0E+#': the exponent needs its digits as 0."},
+        {"Format(1234.5, \"0.0E+0.0\")", "error: Format text '0.0E+0.0': '.' after the exponent is not supported."},
+    });
+}
+
+// Currency in the engine's US English form: a dollar sign, thousands, two
+// decimals, and a negative amount in parentheses.
+TEST_F(DialectValues, FormatGivesCurrency)
+{
+    check({
+        {"Format(5, \"Currency\")", "$5.00"},
+        {"Format(1234567.891, \"Currency\")", "$1,234,567.89"},
+        {"Format(-1234.5, \"Currency\")", "($1,234.50)"},
+        {"Format(0.005, \"Currency\")", "$0.01"},
+        {"Format(0, \"currency\")", "$0.00"},
+        {"Format(txt, \"Currency\")", "$12.50"},
+    });
+    // An amount keeps every digit, beyond what a double holds.
+    const jet::Value amount(jet::Currency{123456789012345678});
+    EXPECT_EQ(jet::formatValue(amount, QStringLiteral("0.0000")).text, QStringLiteral("12345678901234.5678"));
+    EXPECT_EQ(jet::formatValue(amount, QStringLiteral("General Number")).text, QStringLiteral("12345678901234.5678"));
+    EXPECT_EQ(jet::formatValue(jet::Value(jet::Currency{-1}), QStringLiteral("0.0000")).text, QStringLiteral("-0.0001"));
+    EXPECT_EQ(jet::formatValue(jet::Value(jet::Currency{0}), QStringLiteral("0.00;-0.00;\"nil\"")).text,
+              QStringLiteral("nil"));
+}
+
+// Character placeholders take the value's text: @ a character or a blank, &
+// a character or nothing, filled from the right (from the left after !);
+// characters beyond the placeholders come before the first one.
+TEST_F(DialectValues, FormatPlacesCharacters)
+{
+    check({
+        {"Format(5, \"@\")", "5"},
+        {"Format(txt, \"@@@@@@\")", "  12.5"},
+        {"Format(txt, \"&&&&&&\")", "12.5"},
+        {"Format(txt, \"!@@@@@@\")", "12.5  "},
+        {"Format(word, \">@@@@\")", " ABC"},
+        {"Format(\"ABC\", \"<&&\")", "abc"},
+        {"Format(word, \"(@)\")", "(abc)"},
+        {"Format(123456789, \"@@@-@@-@@@@\")", "123-45-6789"},
+        {"Format(1234567890, \"@@@-@@-@@@@\")", "1234-56-7890"},
+        {"Format(12345, \"@@@-@@-@@@@\")", "   - 1-2345"},
+        {"Format(dt, \"@\")", "1/2/2003"},
+        {"Format(word, \"!@@\")",
+         "error: Format text '!@@': more characters than placeholders filled from the left are not supported."},
+        {"Format(word, \"@;\"\"none\"\"\")",
+         "error: Format text '@;\"none\"': sections are not supported in a text format."},
+        {"Format(word, \"<@>\")", "error: Format text '<@>' asks for both capitals and small letters."},
+        {"Format(Null, \"@\")", "<null>"},
+    });
 }
 
 TEST_F(DialectValues, AComparisonUsedAsAValueIsMinusOneOrZero)
