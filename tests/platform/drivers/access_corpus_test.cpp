@@ -288,4 +288,47 @@ TEST_P(AccessWriterClass, ComesInAsTheStrictReaderReadsIt)
 INSTANTIATE_TEST_SUITE_P(Corpus, AccessWriterClass, ::testing::ValuesIn(kWriterClasses),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A Jet 3 file's text is decoded in the code page its header names (the
+// header is kept under a stream cipher: flipping a bit of the stored byte
+// flips the same bit of what it says); a code page no converter knows
+// refuses the file, naming it.
+TEST(AccessJet3CodePage, FollowsTheHeaderAndRefusesOneWithoutAConverter)
+{
+    const QString source = corpusDir() + QStringLiteral("/files/db__ed727d4e.mdb");   // code page 1256
+    QB_NEED_OUTSIDE(QFileInfo::exists(source), ("the Access corpus is not at " + corpusDir()).toStdString());
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray sound = in.readAll();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto withCodePage = [&](int codePage) {
+        QByteArray b = sound;
+        const int flip = 1256 ^ codePage;
+        b[0x3c] = char(quint8(b[0x3c]) ^ (flip & 0xff));
+        b[0x3d] = char(quint8(b[0x3d]) ^ (flip >> 8));
+        const QString file = dir.filePath(QStringLiteral("cp%1.mdb").arg(codePage));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(b);
+        return file;
+    };
+    const auto firstName = [&](const QString& file) {
+        std::unique_ptr<drivers::RowReader> r = drivers::readMdbTable(file, QStringLiteral("Personr"));
+        std::vector<jet::Value> row;
+        EXPECT_TRUE(r->next(row));
+        return row.at(0).toString();
+    };
+    EXPECT_EQ(firstName(withCodePage(1256)), QStringLiteral("محمد"));
+    // The same bytes (E3 CD E3 CF) in code page 1251 are Cyrillic letters.
+    EXPECT_EQ(firstName(withCodePage(1251)), QStringLiteral("гНгП"));
+    const QString unknown = withCodePage(12345);
+    try {
+        firstName(unknown);
+        ADD_FAILURE() << "read in a code page without a converter";
+    } catch (const jet::JetError& e) {
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("'%1' keeps its text in code page 12345, which this reader cannot convert").arg(unknown));
+    }
+}
+
 } // namespace

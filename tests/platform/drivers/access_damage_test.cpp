@@ -884,6 +884,68 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StaleAccessCount,
                          ::testing::Values(Layout::OursJet3, Layout::OursJet4, Layout::ElsewhereJet3, Layout::ElsewhereJet4),
                          [](const auto& info) { return std::string(layoutName(info.param)); });
 
+/// Rows Access moved to another page when they grew on an edit: the row's
+/// entry (0x4000) holds the row number and page of its bytes, which may
+/// have moved on again (an entry with 0x4000 and 0x8000), to a row Access
+/// marks deleted so that a plain walk skips it. The row comes in where its
+/// pointer stands; pointers in a circle refuse the table.
+class MovedAccessRow : public AccessDamage, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(MovedAccessRow, IsFollowedThroughEveryMoveAndRefusedInACircle)
+{
+    const Layout layout = GetParam();
+    const QString file = writeFile(path("people.mdb"), layout, 6000, 400);
+    const QByteArray sound = readAll(file);
+    const Structure s = structureOf(sound, layout);
+    // Each row's page and entry, in the order the rows come in.
+    struct Place {
+        int page, entry;
+    };
+    std::vector<Place> places;
+    for (int page : s.pages.people)
+        for (int e = 0; e < int(rowsOn(sound, s.j, page).size()); ++e)
+            places.push_back({page, e});
+    ASSERT_EQ(places.size(), 400u);
+    const auto entryAt = [&](const Place& p) { return qsizetype(p.page) * s.j.size + s.j.rowCountAt + 2 + 2 * p.entry; };
+    const auto rowAt = [&](const QByteArray& f, const Place& p) { return qsizetype(p.page) * s.j.size + (get16(f, entryAt(p)) & 0x1fff); };
+    const auto pointTo = [&](QByteArray& f, const Place& from, const Place& to) {
+        put32(f, rowAt(f, from), quint32(to.page) << 8 | quint32(to.entry));
+    };
+    const int x = 10, y = 250, z = 390;   // on different pages
+    ASSERT_NE(places[x].page, places[y].page);
+    ASSERT_NE(places[y].page, places[z].page);
+
+    // y moved to z's place, and on from there to x's.
+    QByteArray f = sound;
+    put16(f, entryAt(places[y]), get16(f, entryAt(places[y])) | 0x4000);
+    pointTo(f, places[y], places[z]);
+    put16(f, entryAt(places[z]), get16(f, entryAt(places[z])) | 0xc000);
+    pointTo(f, places[z], places[x]);
+    put16(f, entryAt(places[x]), get16(f, entryAt(places[x])) | 0x8000);
+    writeAll(file, f);
+    const Outcome o = importPeople(file);
+    ASSERT_EQ(o.message.toStdString(), "");
+    QStringList expected;
+    for (int i = 0; i < 400; ++i)
+        if (i != x && i != z)
+            expected << (i == y ? nameOf(x) : nameOf(i));
+    EXPECT_EQ(tblData(QStringLiteral("[Name]")), expected);
+
+    // z's pointer back to y: a circle.
+    pointTo(f, places[z], places[y]);
+    writeAll(file, f);
+    EXPECT_EQ(importPeople(file).message.toStdString(),
+              QStringLiteral("'%1' is damaged and cannot be read: row %2 of table 'People' on page %3 was moved in a circle.")
+                  .arg(file)
+                  .arg(places[y].entry)
+                  .arg(places[y].page)
+                  .toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MovedAccessRow,
+                         ::testing::Values(Layout::OursJet3, Layout::OursJet4, Layout::ElsewhereJet3, Layout::ElsewhereJet4),
+                         [](const auto& info) { return std::string(layoutName(info.param)); });
+
 /// A row marked deleted (and no longer counted by the definition) is left
 /// out; the library alone would read it as any other.
 class DeletedAccessRow : public AccessDamage, public ::testing::WithParamInterface<Layout> {};
