@@ -1682,7 +1682,7 @@ bool keepsEveryDigit(const Tok& fn)
         return true;   // the program's own functions take the amount's digits
     for (const char* w : {"jet_add", "jet_sub", "jet_mul", "jet_add_x", "jet_sub_x", "jet_mul_x", "jet_put",
                           "jet_concat", "jet_store", "jet_exacttext", "CSTR", "CCUR", "jet_ccur_x", "jet_amount",
-                          "jet_units", "FORMAT"})
+                          "jet_units", "FORMAT", "ROUND"})
         if (fn.is(w))
             return true;
     // the text functions take the amount's text
@@ -1705,6 +1705,14 @@ bool exactPlace(const Toks& v, size_t a, size_t b)
            && !(a >= 2 && v[a - 2].t == T::Word && !isBoundaryWord(v[a - 2]))) {
         --a;
         ++b;
+    }
+    // the one item of a subquery used as a value: where the subquery's value goes
+    if (a >= 2 && b < v.size() && v[b].is("FROM")) {
+        size_t s = a - 1;
+        if (v[s].is("DISTINCT") || v[s].is("ALL"))
+            --s;
+        if (v[s].is("SELECT") && s > 0 && v[s - 1].t == T::LParen)
+            return exactPlace(v, s - 1, pastClose(v, s - 1));
     }
     if (const auto fn = callOf(v, a, b)) {
         if (passesAmountOn(v[*fn]))
@@ -1990,6 +1998,14 @@ void currencyValues(Toks& v, const StatementColumns& cols, bool insert)
         if (v[k].t != T::Word || v[k + 1].t != T::LParen)
             continue;
         const bool arith = v[k].is("jet_add") || v[k].is("jet_sub") || v[k].is("jet_mul");
+        if (v[k].is("ROUND")) {
+            // Round of an amount rounds the amount's count, every digit kept.
+            const auto args = callArguments(v, k + 1);
+            if (!args.empty() && typeOf(v, args[0].first, args[0].second, cols) == Ty::Currency)
+                v[k].text = exactPlace(v, k, pastClose(v, k + 1)) ? QStringLiteral("jet_roundamount_x")
+                                                                  : QStringLiteral("jet_roundamount");
+            continue;
+        }
         if (!arith && !v[k].is("CCUR") && !v[k].is("ABS"))
             continue;
         if (!exactPlace(v, k, pastClose(v, k + 1)))
