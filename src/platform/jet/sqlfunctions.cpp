@@ -1069,6 +1069,35 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, roundHalfEven(d, static_cast<int>(std::min<qint64>(decimals, 400))));
 }
 
+/// How many digits format shows of the amount: its whole digits and the
+/// decimals of the format's first section (of the amount itself for General
+/// Number; two for Fixed, Standard and Percent).
+qsizetype shownDigits(Currency c, const QString& format)
+{
+    const QString text = currencyText(c);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? text : text.left(point);
+    whole.remove(QLatin1Char('-'));
+    if (whole == QLatin1String("0"))
+        whole.clear();
+    qsizetype decimals = 0;
+    if (format.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0) {
+        decimals = point < 0 ? 0 : text.size() - point - 1;
+    } else if (format.compare(QLatin1String("Percent"), Qt::CaseInsensitive) == 0) {
+        decimals = 4;   // two more whole digits, two decimals
+    } else if (format.compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0
+               || format.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0) {
+        decimals = 2;
+    } else {
+        const QString first = format.section(QLatin1Char(';'), 0, 0);
+        const qsizetype dot = first.indexOf(QLatin1Char('.'));
+        for (qsizetype i = dot < 0 ? first.size() : dot + 1; i < first.size(); ++i)
+            if (first[i] == QLatin1Char('0') || first[i] == QLatin1Char('#'))
+                ++decimals;
+    }
+    return whole.size() + decimals;
+}
+
 // Format(x[, format]): the dialect's text of the value, or the format's refusal.
 void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -1077,6 +1106,11 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (sqlite3_value_type(argv[1]) == SQLITE_NULL)
             return sqlite3_result_error(ctx, "Invalid use of Null", -1);
         format = argText(argv[1]);
+        // The formats work on a Double: an amount shown with more digits
+        // than a Double holds would come out as another amount.
+        if (const auto c = currencyArg(argv[0]))
+            if (shownDigits(*c, format) > 16)
+                return sqlite3_result_error(ctx, "Format of an amount of more than 16 digits is not supported.", -1);
     }
     const Formatted f = formatValue(valueOf(argv[0]), format);
     if (!f.refusal.isEmpty()) {

@@ -231,6 +231,11 @@ TEST_F(CurrencyValues, EveryOperatorAndFunctionThatKeepsAnAmountKeepsItsDigits)
         {"CCur('-922337203685477.5807') - 0.0001", "-922337203685477.5808"},
         {"CCur('-922337203685477.5807') - 0.0002", kOverflow},
         {"CCur('922337203685477.5807') + 0.0001", kOverflow},
+        // the formats work on a Double: an amount it cannot hold is refused
+        {"Format(c)", "12345678901234.5678"},
+        {"Format(c * 0 + 5.25, '0.00')", "5.25"},
+        {"Format(c, 'Fixed')", "12345678901234.57"},
+        {"Format(c, '0.0000')", "error: Format of an amount of more than 16 digits is not supported."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM t WHERE k = 1").arg(QLatin1String(c.expression))), c.value)
