@@ -1508,50 +1508,50 @@ void rewriteLogicWords(Toks& v)
 
 // ---- types of a query's columns ---------------------------------------------------
 
+/// The items of the select list of the SELECT at v[sel], as [begin, end) ranges.
+std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel)
+{
+    size_t j = sel + 1;
+    if (j < v.size() && (v[j].is("DISTINCT") || v[j].is("DISTINCTROW") || v[j].is("ALL")))
+        ++j;
+    if (j + 1 < v.size() && v[j].is("TOP"))
+        j += 2;
+    std::vector<std::pair<size_t, size_t>> items;
+    size_t begin = j;
+    int depth = 0;
+    for (; j < v.size(); ++j) {
+        if (v[j].t == T::LParen) {
+            ++depth;
+        } else if (v[j].t == T::RParen) {
+            --depth;
+        } else if (depth == 0 && v[j].t == T::Comma) {
+            items.emplace_back(begin, j);
+            begin = j + 1;
+        } else if (depth == 0 && (v[j].is("FROM") || v[j].is("INTO"))) {
+            break;
+        }
+    }
+    items.emplace_back(begin, j);
+    return items;
+}
+
 /// The spans of the items of the outermost select list (each without its
 /// AS name); empty when the list has a * or the statement is no SELECT.
 std::vector<std::pair<size_t, size_t>> outerSelectItems(const Toks& v)
 {
-    std::vector<std::pair<size_t, size_t>> out;
     if (v.empty() || !v[0].is("SELECT"))
-        return out;
-    size_t a = 1;
-    while (a < v.size() && (v[a].is("DISTINCT") || v[a].is("DISTINCTROW") || v[a].is("ALL")))
-        ++a;
-    if (a + 1 < v.size() && v[a].is("TOP"))
-        a += 2;
-    size_t end = a;
-    int depth = 0;
-    for (; end < v.size(); ++end) {
-        if (v[end].t == T::LParen)
-            ++depth;
-        else if (v[end].t == T::RParen)
-            --depth;
-        else if (depth == 0 && (v[end].is("FROM") || v[end].is("INTO") || v[end].is("UNION")))
-            break;
-    }
-    size_t start = a;
-    depth = 0;
-    for (size_t k = a; k <= end; ++k) {
-        if (k < end && v[k].t == T::LParen)
-            ++depth;
-        else if (k < end && v[k].t == T::RParen)
-            --depth;
-        if (k < end && !(depth == 0 && v[k].t == T::Comma))
-            continue;
-        size_t b = k;
-        for (size_t j = start; j < k; ++j)
+        return {};
+    auto items = selectItems(v, 0);
+    for (auto& [a, b] : items) {
+        for (size_t j = a; j < b; ++j)
             if (v[j].is("AS")) {
                 b = j;
                 break;
             }
-        for (size_t j = start; j < b; ++j)
-            if (v[j].op("*") && (j == start || v[j - 1].t == T::Dot) && j + 1 == b)
-                return {};
-        out.emplace_back(start, b);
-        start = k + 1;
+        if (b > a && v[b - 1].op("*") && (b - 1 == a || v[b - 2].t == T::Dot))
+            return {};
     }
-    return out;
+    return items;
 }
 
 /// The field type of each item of the outermost select list (0 where the
@@ -2591,32 +2591,6 @@ Translated translateDelete(const Toks& v, const QString& sql)
     return r;
 }
 
-/// The items of the select list of the SELECT at v[sel], as [begin, end) ranges.
-std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel)
-{
-    size_t j = sel + 1;
-    if (j < v.size() && (v[j].is("DISTINCT") || v[j].is("DISTINCTROW") || v[j].is("ALL")))
-        ++j;
-    if (j + 1 < v.size() && v[j].is("TOP"))
-        j += 2;
-    std::vector<std::pair<size_t, size_t>> items;
-    size_t begin = j;
-    int depth = 0;
-    for (; j < v.size(); ++j) {
-        if (v[j].t == T::LParen) {
-            ++depth;
-        } else if (v[j].t == T::RParen) {
-            --depth;
-        } else if (depth == 0 && v[j].t == T::Comma) {
-            items.emplace_back(begin, j);
-            begin = j + 1;
-        } else if (depth == 0 && (v[j].is("FROM") || v[j].is("INTO"))) {
-            break;
-        }
-    }
-    items.emplace_back(begin, j);
-    return items;
-}
 
 // INSERT INTO t SELECT ...: the engine fills the columns of t named like the
 // select list's columns (an alias, or the column itself), not by position, so
