@@ -1385,6 +1385,9 @@ struct Emitter {
 
 // ---- text of dates ---------------------------------------------------------------
 //
+// (and the other places where a value's type decides how it is taken: the
+// date of Abs, text as IIf's condition)
+//
 // Text is text: a Text or Memo value is never read as a date, whatever its
 // shape. A value whose type is Date and that stands where text is taken (an
 // argument of a text function, an operand of &, the value tested by LIKE, a
@@ -1415,6 +1418,20 @@ void dateTexts(Toks& v, const StatementColumns& cols)
             for (auto it = args.rbegin(); it != args.rend(); ++it)
                 if (typeOf(v, it->first, it->second, cols) == Ty::Date)
                     wrapCall(v, it->first, it->second, "jet_dtext");
+        } else if (k + 1 < v.size() && v[k + 1].t == T::LParen && v[k].is("IIF")) {
+            // Text as IIf's condition is read as a Yes/No value ("1", "True";
+            // other text is a type mismatch), Null as No.
+            const auto args = callArguments(v, k + 1);
+            if (args.size() == 3 && typeOf(v, args[0].first, args[0].second, cols) == Ty::Text) {
+                const auto [a, b] = args[0];
+                const int pos = v[a].pos;
+                v.insert(v.begin() + static_cast<long>(b),
+                         {Tok{T::Comma, QStringLiteral(","), pos}, Tok{T::Str, QStringLiteral("False"), pos},
+                          Tok{T::RParen, QStringLiteral(")"), pos}, Tok{T::RParen, QStringLiteral(")"), pos}});
+                v.insert(v.begin() + static_cast<long>(a),
+                         {Tok{T::Word, QStringLiteral("CBOOL"), pos}, Tok{T::LParen, QStringLiteral("("), pos},
+                          Tok{T::Word, QStringLiteral("NZ"), pos}, Tok{T::LParen, QStringLiteral("("), pos}});
+            }
         } else if (k + 1 < v.size() && v[k + 1].t == T::LParen && v[k].is("ABS")) {
             // Abs of a date is the date of its serial's absolute value.
             const auto args = callArguments(v, k + 1);
