@@ -317,9 +317,7 @@ private:
             const size_t close = pastClose(v_, i_);
             if (close > end_ || close < i_ + 2)
                 return fault();
-            Ty inner = Ty::Unknown;
-            if (!v_[i_ + 1].is("SELECT"))
-                inner = Typer(v_, i_ + 1, close - 1, cols_).whole();
+            const Ty inner = v_[i_ + 1].is("SELECT") ? subquery(i_ + 1, close - 1) : Typer(v_, i_ + 1, close - 1, cols_).whole();
             i_ = close;
             return inner;
         }
@@ -344,6 +342,25 @@ private:
             j += 2;
         i_ = j + 1;
         return typeOfField(cols_.typeOf(v_[j].text));
+    }
+
+    /// A subquery v[a, b) (from its SELECT) used as a value: the type of its
+    /// one item, Unknown for more.
+    Ty subquery(size_t a, size_t b) const
+    {
+        size_t s = a + 1;
+        while (s < b && (v_[s].is("DISTINCT") || v_[s].is("DISTINCTROW") || v_[s].is("ALL")))
+            ++s;
+        if (s + 1 < b && v_[s].is("TOP"))
+            s += 2;
+        size_t e = s;
+        for (; e < b && !v_[e].is("FROM"); ++e) {
+            if (v_[e].t == T::LParen)
+                e = pastClose(v_, e) - 1;
+            else if (v_[e].t == T::Comma || v_[e].is("AS"))
+                break;
+        }
+        return e > s && e < b ? Typer(v_, s, e, cols_).whole() : Ty::Unknown;
     }
 
     static Ty numberLiteral(const QString& s)
@@ -429,11 +446,12 @@ private:
             return Ty::Byte;
         if (base == QLatin1String("CDBL") || base == QLatin1String("VAL") || base == QLatin1String("DIV")
             || base == QLatin1String("SERIAL") || base == QLatin1String("AVG") || base == QLatin1String("CURAVG")
-            || base == QLatin1String("POW"))
+            || base == QLatin1String("POW") || base == QLatin1String("UNITS"))
             return Ty::Double;
         if (base == QLatin1String("CSNG"))
             return Ty::Single;
-        if (base == QLatin1String("CCUR") || base == QLatin1String("CUR") || base == QLatin1String("CUR_OUT"))
+        if (base == QLatin1String("CCUR") || base == QLatin1String("CUR") || base == QLatin1String("CUR_OUT")
+            || base == QLatin1String("AMOUNT") || base == QLatin1String("ROUNDAMOUNT"))
             return Ty::Currency;
         if (base == QLatin1String("CDATE") || base == QLatin1String("NOW") || base == QLatin1String("DATE"))
             return Ty::Date;

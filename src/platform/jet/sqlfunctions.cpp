@@ -1119,20 +1119,58 @@ Value valueOf(sqlite3_value* v)
 
 // Round(x[, n]): half to even on the decimal digits, n decimals (0 when not
 // given); Null gives Null. A date is refused rather than given as a number.
+/// Round's count of decimals (0 without one); false with the error set.
+bool roundDecimals(sqlite3_context* ctx, int argc, sqlite3_value** argv, qint64& decimals)
+{
+    decimals = 0;
+    if (argc > 1) {
+        double n = 0;
+        if (!numberArgument(ctx, argv[1], n))
+            return false;
+        n = std::nearbyint(n);
+        if (n < 0 || n > 2147483647.0) {
+            sqlite3_result_error(ctx, "Invalid procedure call or argument.", -1);
+            return false;
+        }
+        decimals = static_cast<qint64>(n);
+    }
+    return true;
+}
+
+// Round of an amount (the translator writes it where Round's value is
+// Currency): half to even on the count of ten-thousandths, every digit kept.
+void fnRoundAmount(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    qint64 decimals = 0;
+    if (!roundDecimals(ctx, argc, argv, decimals))
+        return;
+    const auto c = amountArg(ctx, argv[0]);
+    if (!c || decimals >= 4)
+        return c ? resultCurrency(ctx, *c) : void();
+    qint64 step = 1;
+    for (qint64 k = decimals; k < 4; ++k)
+        step *= 10;
+    const __int128 u = c->units;
+    __int128 q = u / step;
+    const __int128 r = u % step;
+    const __int128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > step || (twice == step && q % 2 != 0))
+        q += r < 0 ? -1 : 1;
+    const __int128 out = q * step;
+    if (out > kCurrencyMaxUnits || out < kCurrencyMinUnits)
+        return sqlite3_result_error(ctx, "Numeric field overflow.", -1);
+    resultCurrency(ctx, Currency{static_cast<std::int64_t>(out)});
+}
+
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     qint64 decimals = 0;
-    if (argc > 1) {
-        double n = 0;
-        if (!numberArgument(ctx, argv[1], n))
-            return;
-        n = std::nearbyint(n);
-        if (n < 0 || n > 2147483647.0)
-            return sqlite3_result_error(ctx, kInvalidCall, -1);
-        decimals = static_cast<qint64>(n);
-    }
+    if (!roundDecimals(ctx, argc, argv, decimals))
+        return;
     if (operand(argv[0]).kind == Operand::Date)
         return sqlite3_result_error(ctx, kMismatch, -1);
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
@@ -1143,6 +1181,35 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, roundHalfEven(d, static_cast<int>(std::min<qint64>(decimals, 400))));
 }
 
+/// How many digits format shows of the amount: its whole digits and the
+/// decimals of the format's first section (of the amount itself for General
+/// Number; two for Fixed, Standard and Percent).
+qsizetype shownDigits(Currency c, const QString& format)
+{
+    const QString text = currencyText(c);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? text : text.left(point);
+    whole.remove(QLatin1Char('-'));
+    if (whole == QLatin1String("0"))
+        whole.clear();
+    qsizetype decimals = 0;
+    if (format.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0) {
+        decimals = point < 0 ? 0 : text.size() - point - 1;
+    } else if (format.compare(QLatin1String("Percent"), Qt::CaseInsensitive) == 0) {
+        decimals = 4;   // two more whole digits, two decimals
+    } else if (format.compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0
+               || format.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0) {
+        decimals = 2;
+    } else {
+        const QString first = format.section(QLatin1Char(';'), 0, 0);
+        const qsizetype dot = first.indexOf(QLatin1Char('.'));
+        for (qsizetype i = dot < 0 ? first.size() : dot + 1; i < first.size(); ++i)
+            if (first[i] == QLatin1Char('0') || first[i] == QLatin1Char('#'))
+                ++decimals;
+    }
+    return whole.size() + decimals;
+}
+
 // Format(x[, format]): the dialect's text of the value, or the format's refusal.
 void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -1151,6 +1218,11 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (sqlite3_value_type(argv[1]) == SQLITE_NULL)
             return sqlite3_result_error(ctx, "Invalid use of Null", -1);
         format = argText(argv[1]);
+        // The formats work on a Double: an amount shown with more digits
+        // than a Double holds would come out as another amount.
+        if (const auto c = currencyArg(argv[0]))
+            if (shownDigits(*c, format) > 16)
+                return sqlite3_result_error(ctx, "Format of an amount of more than 16 digits is not supported.", -1);
     }
     const Formatted f = formatValue(valueOf(argv[0]), format);
     if (!f.refusal.isEmpty()) {
@@ -1414,6 +1486,8 @@ void registerSqlFunctions(sqlite3* db)
     add(db, "jet_mod", 2, fnMod);
     add(db, "jet_round", 1, fnRound);
     add(db, "jet_round", 2, fnRound);
+    addAmount(db, "jet_roundamount", 1, fnRoundAmount);
+    addAmount(db, "jet_roundamount", 2, fnRoundAmount);
     add(db, "jet_format", 1, fnFormat);
     add(db, "jet_format", 2, fnFormat);
     add(db, "jet_nz", 1, fnNz);

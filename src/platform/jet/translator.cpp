@@ -1385,6 +1385,9 @@ struct Emitter {
 
 // ---- text of dates ---------------------------------------------------------------
 //
+// (and the other places where a value's type decides how it is taken: the
+// date of Abs, text as IIf's condition)
+//
 // Text is text: a Text or Memo value is never read as a date, whatever its
 // shape. A value whose type is Date and that stands where text is taken (an
 // argument of a text function, an operand of &, the value tested by LIKE, a
@@ -1415,6 +1418,20 @@ void dateTexts(Toks& v, const StatementColumns& cols)
             for (auto it = args.rbegin(); it != args.rend(); ++it)
                 if (typeOf(v, it->first, it->second, cols) == Ty::Date)
                     wrapCall(v, it->first, it->second, "jet_dtext");
+        } else if (k + 1 < v.size() && v[k + 1].t == T::LParen && v[k].is("IIF")) {
+            // Text as IIf's condition is read as a Yes/No value ("1", "True";
+            // other text is a type mismatch), Null as No.
+            const auto args = callArguments(v, k + 1);
+            if (args.size() == 3 && typeOf(v, args[0].first, args[0].second, cols) == Ty::Text) {
+                const auto [a, b] = args[0];
+                const int pos = v[a].pos;
+                v.insert(v.begin() + static_cast<long>(b),
+                         {Tok{T::Comma, QStringLiteral(","), pos}, Tok{T::Str, QStringLiteral("False"), pos},
+                          Tok{T::RParen, QStringLiteral(")"), pos}, Tok{T::RParen, QStringLiteral(")"), pos}});
+                v.insert(v.begin() + static_cast<long>(a),
+                         {Tok{T::Word, QStringLiteral("CBOOL"), pos}, Tok{T::LParen, QStringLiteral("("), pos},
+                          Tok{T::Word, QStringLiteral("NZ"), pos}, Tok{T::LParen, QStringLiteral("("), pos}});
+            }
         } else if (k + 1 < v.size() && v[k + 1].t == T::LParen && v[k].is("ABS")) {
             // Abs of a date is the date of its serial's absolute value.
             const auto args = callArguments(v, k + 1);
@@ -1508,50 +1525,50 @@ void rewriteLogicWords(Toks& v)
 
 // ---- types of a query's columns ---------------------------------------------------
 
+/// The items of the select list of the SELECT at v[sel], as [begin, end) ranges.
+std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel)
+{
+    size_t j = sel + 1;
+    if (j < v.size() && (v[j].is("DISTINCT") || v[j].is("DISTINCTROW") || v[j].is("ALL")))
+        ++j;
+    if (j + 1 < v.size() && v[j].is("TOP"))
+        j += 2;
+    std::vector<std::pair<size_t, size_t>> items;
+    size_t begin = j;
+    int depth = 0;
+    for (; j < v.size(); ++j) {
+        if (v[j].t == T::LParen) {
+            ++depth;
+        } else if (v[j].t == T::RParen) {
+            --depth;
+        } else if (depth == 0 && v[j].t == T::Comma) {
+            items.emplace_back(begin, j);
+            begin = j + 1;
+        } else if (depth == 0 && (v[j].is("FROM") || v[j].is("INTO"))) {
+            break;
+        }
+    }
+    items.emplace_back(begin, j);
+    return items;
+}
+
 /// The spans of the items of the outermost select list (each without its
 /// AS name); empty when the list has a * or the statement is no SELECT.
 std::vector<std::pair<size_t, size_t>> outerSelectItems(const Toks& v)
 {
-    std::vector<std::pair<size_t, size_t>> out;
     if (v.empty() || !v[0].is("SELECT"))
-        return out;
-    size_t a = 1;
-    while (a < v.size() && (v[a].is("DISTINCT") || v[a].is("DISTINCTROW") || v[a].is("ALL")))
-        ++a;
-    if (a + 1 < v.size() && v[a].is("TOP"))
-        a += 2;
-    size_t end = a;
-    int depth = 0;
-    for (; end < v.size(); ++end) {
-        if (v[end].t == T::LParen)
-            ++depth;
-        else if (v[end].t == T::RParen)
-            --depth;
-        else if (depth == 0 && (v[end].is("FROM") || v[end].is("INTO") || v[end].is("UNION")))
-            break;
-    }
-    size_t start = a;
-    depth = 0;
-    for (size_t k = a; k <= end; ++k) {
-        if (k < end && v[k].t == T::LParen)
-            ++depth;
-        else if (k < end && v[k].t == T::RParen)
-            --depth;
-        if (k < end && !(depth == 0 && v[k].t == T::Comma))
-            continue;
-        size_t b = k;
-        for (size_t j = start; j < k; ++j)
+        return {};
+    auto items = selectItems(v, 0);
+    for (auto& [a, b] : items) {
+        for (size_t j = a; j < b; ++j)
             if (v[j].is("AS")) {
                 b = j;
                 break;
             }
-        for (size_t j = start; j < b; ++j)
-            if (v[j].op("*") && (j == start || v[j - 1].t == T::Dot) && j + 1 == b)
-                return {};
-        out.emplace_back(start, b);
-        start = k + 1;
+        if (b > a && v[b - 1].op("*") && (b - 1 == a || v[b - 2].t == T::Dot))
+            return {};
     }
-    return out;
+    return items;
 }
 
 /// The field type of each item of the outermost select list (0 where the
@@ -1682,7 +1699,7 @@ bool keepsEveryDigit(const Tok& fn)
         return true;   // the program's own functions take the amount's digits
     for (const char* w : {"jet_add", "jet_sub", "jet_mul", "jet_add_x", "jet_sub_x", "jet_mul_x", "jet_put",
                           "jet_concat", "jet_store", "jet_exacttext", "CSTR", "CCUR", "jet_ccur_x", "jet_amount",
-                          "jet_units", "FORMAT"})
+                          "jet_units", "FORMAT", "ROUND"})
         if (fn.is(w))
             return true;
     // the text functions take the amount's text
@@ -1705,6 +1722,14 @@ bool exactPlace(const Toks& v, size_t a, size_t b)
            && !(a >= 2 && v[a - 2].t == T::Word && !isBoundaryWord(v[a - 2]))) {
         --a;
         ++b;
+    }
+    // the one item of a subquery used as a value: where the subquery's value goes
+    if (a >= 2 && b < v.size() && v[b].is("FROM")) {
+        size_t s = a - 1;
+        if (v[s].is("DISTINCT") || v[s].is("ALL"))
+            --s;
+        if (v[s].is("SELECT") && s > 0 && v[s - 1].t == T::LParen)
+            return exactPlace(v, s - 1, pastClose(v, s - 1));
     }
     if (const auto fn = callOf(v, a, b)) {
         if (passesAmountOn(v[*fn]))
@@ -1990,6 +2015,14 @@ void currencyValues(Toks& v, const StatementColumns& cols, bool insert)
         if (v[k].t != T::Word || v[k + 1].t != T::LParen)
             continue;
         const bool arith = v[k].is("jet_add") || v[k].is("jet_sub") || v[k].is("jet_mul");
+        if (v[k].is("ROUND")) {
+            // Round of an amount rounds the amount's count, every digit kept.
+            const auto args = callArguments(v, k + 1);
+            if (!args.empty() && typeOf(v, args[0].first, args[0].second, cols) == Ty::Currency)
+                v[k].text = exactPlace(v, k, pastClose(v, k + 1)) ? QStringLiteral("jet_roundamount_x")
+                                                                  : QStringLiteral("jet_roundamount");
+            continue;
+        }
         if (!arith && !v[k].is("CCUR") && !v[k].is("ABS"))
             continue;
         if (!exactPlace(v, k, pastClose(v, k + 1)))
@@ -2575,32 +2608,6 @@ Translated translateDelete(const Toks& v, const QString& sql)
     return r;
 }
 
-/// The items of the select list of the SELECT at v[sel], as [begin, end) ranges.
-std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel)
-{
-    size_t j = sel + 1;
-    if (j < v.size() && (v[j].is("DISTINCT") || v[j].is("DISTINCTROW") || v[j].is("ALL")))
-        ++j;
-    if (j + 1 < v.size() && v[j].is("TOP"))
-        j += 2;
-    std::vector<std::pair<size_t, size_t>> items;
-    size_t begin = j;
-    int depth = 0;
-    for (; j < v.size(); ++j) {
-        if (v[j].t == T::LParen) {
-            ++depth;
-        } else if (v[j].t == T::RParen) {
-            --depth;
-        } else if (depth == 0 && v[j].t == T::Comma) {
-            items.emplace_back(begin, j);
-            begin = j + 1;
-        } else if (depth == 0 && (v[j].is("FROM") || v[j].is("INTO"))) {
-            break;
-        }
-    }
-    items.emplace_back(begin, j);
-    return items;
-}
 
 // INSERT INTO t SELECT ...: the engine fills the columns of t named like the
 // select list's columns (an alias, or the column itself), not by position, so

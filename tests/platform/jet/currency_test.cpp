@@ -201,6 +201,53 @@ TEST_F(CurrencyValues, ArithmeticWithAmountsAndWholeNumbersKeepsEveryDigit)
 
 // The range's ends and the tester's amounts go out to an Access file and a
 // text file and come back in as they were; mdbtools reads the same amounts.
+// An amount stays exact through every operator and function that keeps an
+// amount, in a query's own column and in the values an UPDATE writes, and
+// two amounts compare exactly, also in IN and BETWEEN.
+TEST_F(CurrencyValues, EveryOperatorAndFunctionThatKeepsAnAmountKeepsItsDigits)
+{
+    ASSERT_EQ(run(QStringLiteral("INSERT INTO t (k, c, d, x) VALUES (1, '12345678901234.5678', 2, 'a')")), std::string());
+    ASSERT_EQ(run(QStringLiteral("INSERT INTO t (k, c, d, x) VALUES (2, '12345678901234.5679', Null, 'b')")), std::string());
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"c + 0", "12345678901234.5678"},
+        {"c + 0.0001", "12345678901234.5679"},
+        {"c * 2", "24691357802469.1356"},
+        {"-c", "-12345678901234.5678"},
+        {"Abs(-c)", "12345678901234.5678"},
+        {"IIf(k = 1, c, 0)", "12345678901234.5678"},
+        {"Nz(c, 0)", "12345678901234.5678"},
+        {"Round(c, 3)", "12345678901234.568"},
+        {"CCur(c) - 0.0001", "12345678901234.5677"},
+        {"Len(c)", "19"},
+        {"Right(c, 4)", "5678"},
+        {"c & ''", "12345678901234.5678"},
+        {"(SELECT SUM(c + 0) FROM t)", "24691357802469.1357"},
+        {"(SELECT MAX(c) - MIN(c) FROM t)", "0.0001"},
+        {"c + 0 = 12345678901234.5679", "0"},
+        {"c IN (12345678901234.5679, 1)", "0"},
+        {"c < (SELECT MAX(c) FROM t)", "-1"},
+        {"c BETWEEN 12345678901234.5679 AND 12345678901234.6", "0"},
+        {"CCur('-922337203685477.5807') - 0.0001", "-922337203685477.5808"},
+        {"CCur('-922337203685477.5807') - 0.0002", kOverflow},
+        {"CCur('922337203685477.5807') + 0.0001", kOverflow},
+        // the formats work on a Double: an amount it cannot hold is refused
+        {"Format(c)", "12345678901234.5678"},
+        {"Format(c * 0 + 5.25, '0.00')", "5.25"},
+        {"Format(c, 'Fixed')", "12345678901234.57"},
+        {"Format(c, '0.0000')", "error: Format of an amount of more than 16 digits is not supported."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM t WHERE k = 1").arg(QLatin1String(c.expression))), c.value)
+            << c.expression;
+    // Stored by UPDATE, every digit kept.
+    ASSERT_EQ(run(QStringLiteral("UPDATE t SET c = IIf(k = 1, c + 0.0001, Nz(c, 0)) WHERE k = 1")), std::string());
+    EXPECT_EQ(value(QStringLiteral("SELECT c FROM t WHERE k = 1")), "12345678901234.5679");
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM t AS a, t AS b WHERE a.c = b.c AND a.k < b.k")), "1");
+}
+
 TEST_F(CurrencyValues, AmountsGoOutAndComeBackInWithEveryDigit)
 {
     const QStringList amounts{QStringLiteral("12345678901234.5678"), QStringLiteral("922337203685477.5807"),
