@@ -18,6 +18,7 @@
 #include "platform/jet/value.h"
 #include "support/excel_corpus.h"
 #include "support/outside_need.h"
+#include "support/xls_fixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,7 +27,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -61,6 +61,14 @@ std::vector<Entry> corpus(const QString& verdict)
         if (QString::fromUtf8(fields[1]) == verdict)
             out.push_back({QString::fromUtf8(fields[0]), verdict, QString::fromUtf8(fields[2])});
     }
+    return out;
+}
+
+QStringList paths(const std::vector<Entry>& files)
+{
+    QStringList out;
+    for (const Entry& e : files)
+        out << e.path();
     return out;
 }
 
@@ -124,36 +132,12 @@ for k, path in enumerate(paths):
     sys.stdout.flush()
 )PY";
     std::vector<XlrdBook> out(std::size_t(paths.size()));
-    QProcess p;
-    QStringList args = {QStringLiteral("-c"), QStringLiteral("command -p python3 - \"$@\""), QStringLiteral("sh")};
-    args << paths;
-    p.start(QStringLiteral("/bin/sh"), args);
-    if (!p.waitForStarted()) {
-        for (XlrdBook& x : out)
-            x.error = QStringLiteral("xlrd is not installed: python3 could not be started");
-        return out;
-    }
-    p.write(kScript);
-    p.closeWriteChannel();
-    QByteArray all;
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(1000);
-        all += p.readAllStandardOutput();
-    }
-    all += p.readAllStandardOutput();
-    std::map<qsizetype, QJsonObject> answers;
-    for (const QByteArray& line : all.split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        bool ok = false;
-        const qsizetype k = tab > 0 ? line.left(tab).toLongLong(&ok) : -1;
-        if (ok)
-            answers[k] = QJsonDocument::fromJson(line.mid(tab + 1)).object();
-    }
+    std::map<qsizetype, QJsonObject> answers = xlsfixture::pythonAnswers(kScript, paths);
     for (qsizetype k = 0; k < paths.size(); ++k) {
         XlrdBook& x = out[std::size_t(k)];
         const QJsonObject o = answers.count(k) ? answers[k] : QJsonObject();
         if (o.isEmpty()) {
-            x.error = QStringLiteral("xlrd gave no answer");
+            x.error = QStringLiteral("xlrd gave no answer: ") + answers[-1].value(QStringLiteral("stderr")).toString();
             continue;
         }
         x.error = o.value(QStringLiteral("error")).toString();
@@ -167,7 +151,9 @@ for k, path in enumerate(paths):
 
 bool xlrdMissing(const std::vector<XlrdBook>& books)
 {
-    return !books.empty() && books.front().error.startsWith(QLatin1String("xlrd is not installed"));
+    return !books.empty()
+           && (books.front().error.startsWith(QLatin1String("xlrd is not installed"))
+               || books.front().error.contains(QLatin1String("python3 could not be started")));
 }
 
 // ---- the import's reading ----
@@ -366,10 +352,7 @@ TEST(ExcelCorpus, SoundWorkbooksComeInAsXlrdReadsThem)
 {
     const std::vector<Entry> files = corpus(QStringLiteral("sound"));
     NEED_CORPUS(files);
-    QStringList paths;
-    for (const Entry& e : files)
-        paths << e.path();
-    const std::vector<XlrdBook> xlrd = xlrdBooks(paths);
+    const std::vector<XlrdBook> xlrd = xlrdBooks(paths(files));
     QB_NEED_OUTSIDE(!xlrdMissing(xlrd), xlrd.front().error.toStdString());
     QStringList failures;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -539,10 +522,7 @@ TEST(ExcelCorpus, DamagedWorkbooksAreRefusedWithTheReasonOrReadAsXlrdReadsThem)
 {
     const std::vector<Entry> files = corpus(QStringLiteral("damaged"));
     NEED_CORPUS(files);
-    QStringList paths;
-    for (const Entry& e : files)
-        paths << e.path();
-    const std::vector<XlrdBook> xlrd = xlrdBooks(paths);
+    const std::vector<XlrdBook> xlrd = xlrdBooks(paths(files));
     QB_NEED_OUTSIDE(!xlrdMissing(xlrd), xlrd.front().error.toStdString());
     QStringList failures;
     for (std::size_t i = 0; i < files.size(); ++i) {

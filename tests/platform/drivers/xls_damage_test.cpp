@@ -147,19 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedWorkbook, ::testing::ValuesIn(kCases),
 
 using xlsfixture::Record;
 
-/// A sound workbook of 300 people (a name as a shared text, a score): more
-/// than the 4096 bytes below which the stream is padded with zeros.
-QString writePeople(const QTemporaryDir& dir, drivers::XlsVersion version)
-{
-    const QString path = dir.filePath(QStringLiteral("people.xls"));
-    jet::ColumnInfo name{QStringLiteral("Name"), jet::dbText, 255, 0};
-    jet::ColumnInfo score{QStringLiteral("Score"), jet::dbDouble, 8, 0};
-    std::vector<std::vector<Value>> rows;
-    for (int i = 0; i < 300; ++i)
-        rows.push_back({Value(QStringLiteral("Person %1").arg(i)), Value(i * 1.5)});
-    EXPECT_TRUE(drivers::writeXls(path, version, QStringLiteral("List"), {name, score}, rows));
-    return path;
-}
+using xlsfixture::writePeople;
 
 std::vector<Record>::iterator first(std::vector<Record>& recs, std::uint16_t id)
 {
