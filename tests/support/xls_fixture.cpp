@@ -271,13 +271,13 @@ std::map<qsizetype, QJsonObject> pythonAnswers(const char* script, const QString
     return answers;
 }
 
-std::vector<XlrdSheet> xlrdReadMany(const QStringList& paths, int sheet)
+std::map<qsizetype, QJsonObject> xlrdAnswers(const QStringList& paths, const char* answer, const QString& option)
 {
     // One line of JSON a file, after its number; xlrd's own warnings go
-    // nowhere.
-    static const char* kScript = R"PY(
-import sys, json, os
-sheet = int(sys.argv[1])
+    // nowhere. The option comes first.
+    QByteArray script = R"PY(
+import sys, json, os, datetime
+option = sys.argv[1]
 paths = sys.argv[2:]
 try:
     import xlrd
@@ -289,7 +289,21 @@ quiet = open(os.devnull, "w")
 for k, path in enumerate(paths):
     try:
         b = xlrd.open_workbook(path, logfile=quiet)
-        s = b.sheet_by_index(sheet)
+)PY";
+    script += answer;
+    script += R"PY(
+    except Exception as e:
+        answer = {"error": "%s: %s" % (type(e).__name__, e)}
+    print("%d\t%s" % (k, json.dumps(answer)))
+    sys.stdout.flush()
+)PY";
+    return pythonAnswers(script.constData(), QStringList{option} + paths);
+}
+
+std::vector<XlrdSheet> xlrdReadMany(const QStringList& paths, int sheet)
+{
+    static const char* kAnswer = R"PY(
+        s = b.sheet_by_index(int(option))
         rows = []
         for r in range(s.nrows):
             row = []
@@ -303,13 +317,9 @@ for k, path in enumerate(paths):
                     row.append([cell.ctype, v])
             rows.append(row)
         answer = {"sheets": b.sheet_names(), "rows": rows}
-    except Exception as e:
-        answer = {"error": "%s: %s" % (type(e).__name__, e)}
-    print("%d\t%s" % (k, json.dumps(answer)))
-    sys.stdout.flush()
 )PY";
     std::vector<XlrdSheet> out(std::size_t(paths.size()));
-    std::map<qsizetype, QJsonObject> answers = pythonAnswers(kScript, QStringList{QString::number(sheet)} + paths);
+    std::map<qsizetype, QJsonObject> answers = xlrdAnswers(paths, kAnswer, QString::number(sheet));
     const QString stderrText = answers.count(-1) ? answers[-1].value(QStringLiteral("stderr")).toString() : QString();
     for (qsizetype k = 0; k < paths.size(); ++k) {
         XlrdSheet& x = out[std::size_t(k)];

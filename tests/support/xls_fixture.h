@@ -68,6 +68,13 @@ QString writePeople(const QTemporaryDir& dir, drivers::XlsVersion version,
 /// standard error as {"stderr": ...}. The script is stopped after 10 minutes.
 std::map<qsizetype, QJsonObject> pythonAnswers(const char* script, const QStringList& args);
 
+/// xlrd's answers for each workbook, by its number in `paths` (see
+/// pythonAnswers): `answer` is Python, indented by 8, that sets `answer`
+/// from the open workbook `b` (and `option`); a workbook xlrd cannot read
+/// answers {"error": ...}, and {"error": "xlrd is not installed: ..."} each
+/// where xlrd is missing.
+std::map<qsizetype, QJsonObject> xlrdAnswers(const QStringList& paths, const char* answer, const QString& option = {});
+
 /// Stores streams in a new compound file, each under its name: a stream of
 /// the root ("Workbook") or of a storage in it ("Old/Workbook").
 bool writeStreams(const QString& path, const std::vector<std::pair<std::string, std::string>>& streams);

@@ -89,19 +89,7 @@ struct XlrdBook {
 /// counts it (the time of day running forward).
 std::vector<XlrdBook> xlrdBooks(const QStringList& paths)
 {
-    static const char* kScript = R"PY(
-import sys, json, os, datetime
-paths = sys.argv[1:]
-try:
-    import xlrd
-except Exception as e:
-    for k in range(len(paths)):
-        print("%d\t%s" % (k, json.dumps({"error": "xlrd is not installed: %s" % e})))
-    sys.exit(0)
-quiet = open(os.devnull, "w")
-for k, path in enumerate(paths):
-    try:
-        b = xlrd.open_workbook(path, logfile=quiet)
+    static const char* kAnswer = R"PY(
         sheets = []
         for s in b.sheets():
             cells = []
@@ -126,13 +114,9 @@ for k, path in enumerate(paths):
                         cells.append([r, c, t, v])
             sheets.append(cells)
         answer = {"names": b.sheet_names(), "sheets": sheets}
-    except Exception as e:
-        answer = {"error": "%s: %s" % (type(e).__name__, e)}
-    print("%d\t%s" % (k, json.dumps(answer)))
-    sys.stdout.flush()
 )PY";
     std::vector<XlrdBook> out(std::size_t(paths.size()));
-    std::map<qsizetype, QJsonObject> answers = xlsfixture::pythonAnswers(kScript, paths);
+    std::map<qsizetype, QJsonObject> answers = xlsfixture::xlrdAnswers(paths, kAnswer);
     for (qsizetype k = 0; k < paths.size(); ++k) {
         XlrdBook& x = out[std::size_t(k)];
         const QJsonObject o = answers.count(k) ? answers[k] : QJsonObject();
