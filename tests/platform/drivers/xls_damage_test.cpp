@@ -1024,12 +1024,14 @@ bool oneCellMoved(const Cells& ours, const Cells& sound)
            && onlyOurs[0].first != onlySound[0].first;
 }
 
-TEST(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
+class DamageCompared : public ::testing::TestWithParam<quint32> {};
+
+TEST_P(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
 {
     QTemporaryDir dir;
     const quint32 seed = qEnvironmentVariableIsSet("QB_XLS_MUTANT_SEED")
                              ? quint32(qEnvironmentVariableIntValue("QB_XLS_MUTANT_SEED"))
-                             : 20261211u;
+                             : GetParam();
     std::mt19937 rng(seed);
     // Real writers' workbooks of the shared corpus: Excel for Mac (1904
     // dates; directory entries whose unused name bytes are not zeros) and a
@@ -1133,5 +1135,9 @@ TEST(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
                 seed, cases.size(), refused, asSound, asXlrd, moved);
     EXPECT_GT(refused, int(cases.size()) / 4);
 }
+
+// The same mutants on every run: the first seed's, and three more.
+INSTANTIATE_TEST_SUITE_P(Seeds, DamageCompared, ::testing::Values(20261211u, 1u, 2u, 3u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 } // namespace
