@@ -8,6 +8,10 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include "platform/drivers/xls_writer.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +103,18 @@ bool writeStream(const QString& path, const std::string& name, const std::string
 }
 
 } // namespace
+
+QString writePeople(const QTemporaryDir& dir, drivers::XlsVersion version, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    jet::ColumnInfo n{QStringLiteral("Name"), jet::dbText, 255, 0};
+    jet::ColumnInfo score{QStringLiteral("Score"), jet::dbDouble, 8, 0};
+    std::vector<std::vector<jet::Value>> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({jet::Value(QStringLiteral("Person %1").arg(i)), jet::Value(i * 1.5)});
+    EXPECT_TRUE(drivers::writeXls(path, version, QStringLiteral("List"), {n, score}, rows));
+    return path;
+}
 
 bool writeStreams(const QString& path, const std::vector<std::pair<std::string, std::string>>& streams)
 {
@@ -216,13 +232,52 @@ bool putFormulas(const QString& path, const std::map<double, Result>& formulas)
     });
 }
 
-std::vector<XlrdSheet> xlrdReadMany(const QStringList& paths, int sheet)
+std::map<qsizetype, QJsonObject> pythonAnswers(const char* script, const QStringList& args)
+{
+    std::map<qsizetype, QJsonObject> answers;
+    QProcess p;
+    // The system's own interpreter, which holds Debian's xlrd.
+    QStringList shArgs = {QStringLiteral("-c"), QStringLiteral("command -p python3 - \"$@\""), QStringLiteral("sh")};
+    shArgs << args;
+    p.start(QStringLiteral("/bin/sh"), shArgs);
+    if (!p.waitForStarted()) {
+        answers[-1] = QJsonObject{{QStringLiteral("stderr"), QStringLiteral("python3 could not be started")}};
+        return answers;
+    }
+    p.write(script);
+    p.closeWriteChannel();
+    // Read as it comes: a large answer would fill the pipe.
+    QByteArray all;
+    QElapsedTimer clock;
+    clock.start();
+    while (p.state() != QProcess::NotRunning) {
+        if (clock.elapsed() > 600000) {   // a reader that hangs gives no answer
+            p.kill();
+            p.waitForFinished();
+            break;
+        }
+        p.waitForReadyRead(1000);
+        all += p.readAllStandardOutput();
+    }
+    all += p.readAllStandardOutput();
+    for (const QByteArray& line : all.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        bool ok = false;
+        const qsizetype k = tab > 0 ? line.left(tab).toLongLong(&ok) : -1;
+        if (ok)
+            answers[k] = QJsonDocument::fromJson(line.mid(tab + 1)).object();
+    }
+    answers[-1] = QJsonObject{{QStringLiteral("stderr"), QString::fromUtf8(p.readAllStandardError())}};
+    return answers;
+}
+
+std::map<qsizetype, QJsonObject> xlrdAnswers(const QStringList& paths, const char* answer, const QString& option)
 {
     // One line of JSON a file, after its number; xlrd's own warnings go
-    // nowhere.
-    static const char* kScript = R"PY(
-import sys, json, os
-sheet = int(sys.argv[1])
+    // nowhere. The option comes first.
+    QByteArray script = R"PY(
+import sys, json, os, datetime
+option = sys.argv[1]
 paths = sys.argv[2:]
 try:
     import xlrd
@@ -234,7 +289,21 @@ quiet = open(os.devnull, "w")
 for k, path in enumerate(paths):
     try:
         b = xlrd.open_workbook(path, logfile=quiet)
-        s = b.sheet_by_index(sheet)
+)PY";
+    script += answer;
+    script += R"PY(
+    except Exception as e:
+        answer = {"error": "%s: %s" % (type(e).__name__, e)}
+    print("%d\t%s" % (k, json.dumps(answer)))
+    sys.stdout.flush()
+)PY";
+    return pythonAnswers(script.constData(), QStringList{option} + paths);
+}
+
+std::vector<XlrdSheet> xlrdReadMany(const QStringList& paths, int sheet)
+{
+    static const char* kAnswer = R"PY(
+        s = b.sheet_by_index(int(option))
         rows = []
         for r in range(s.nrows):
             row = []
@@ -248,35 +317,10 @@ for k, path in enumerate(paths):
                     row.append([cell.ctype, v])
             rows.append(row)
         answer = {"sheets": b.sheet_names(), "rows": rows}
-    except Exception as e:
-        answer = {"error": "%s: %s" % (type(e).__name__, e)}
-    print("%d\t%s" % (k, json.dumps(answer)))
-    sys.stdout.flush()
 )PY";
     std::vector<XlrdSheet> out(std::size_t(paths.size()));
-    QProcess p;
-    // The system's own interpreter, which holds Debian's xlrd.
-    QStringList args = {QStringLiteral("-c"), QStringLiteral("command -p python3 - \"$@\""), QStringLiteral("sh"),
-                        QString::number(sheet)};
-    args << paths;
-    p.start(QStringLiteral("/bin/sh"), args);
-    if (!p.waitForStarted()) {
-        for (XlrdSheet& x : out)
-            x.error = QStringLiteral("python3 could not be started");
-        return out;
-    }
-    p.write(kScript);
-    p.closeWriteChannel();
-    p.waitForFinished(int(std::min<qsizetype>(600000, 60000 + 2000 * paths.size())));
-    std::map<qsizetype, QJsonObject> answers;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        bool ok = false;
-        const qsizetype k = tab > 0 ? line.left(tab).toLongLong(&ok) : -1;
-        if (ok)
-            answers[k] = QJsonDocument::fromJson(line.mid(tab + 1)).object();
-    }
-    const QString stderrText = QString::fromUtf8(p.readAllStandardError());
+    std::map<qsizetype, QJsonObject> answers = xlrdAnswers(paths, kAnswer, QString::number(sheet));
+    const QString stderrText = answers.count(-1) ? answers[-1].value(QStringLiteral("stderr")).toString() : QString();
     for (qsizetype k = 0; k < paths.size(); ++k) {
         XlrdSheet& x = out[std::size_t(k)];
         const QJsonObject o = answers.count(k) ? answers[k] : QJsonObject();

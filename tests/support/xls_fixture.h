@@ -5,9 +5,13 @@
 // reads the same files as an independent reader.
 #pragma once
 
+#include "platform/drivers/xls_writer.h"
+
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +54,26 @@ std::string le64(double v);
 /// The workbook stream of a compound file ("Workbook", else "Book"), or "".
 std::string readStream(const QString& path, std::string* name = nullptr);
 std::vector<Record> parse(const std::string& stream);
+
+/// A sound workbook of 300 people (a name, a score) from the program's
+/// export, as `name` in dir: the names are shared texts in BIFF8, the sheet's
+/// own texts in BIFF5, and the stream is longer than the 4096 bytes below
+/// which it is padded with zeros.
+QString writePeople(const QTemporaryDir& dir, drivers::XlsVersion version,
+                    const QString& name = QStringLiteral("people.xls"));
+
+/// Runs a Python script with the system's interpreter (which holds Debian's
+/// xlrd) and its arguments, and gives the JSON object of each line of its
+/// output that starts with a number and a tab, by that number; under -1 its
+/// standard error as {"stderr": ...}. The script is stopped after 10 minutes.
+std::map<qsizetype, QJsonObject> pythonAnswers(const char* script, const QStringList& args);
+
+/// xlrd's answers for each workbook, by its number in `paths` (see
+/// pythonAnswers): `answer` is Python, indented by 8, that sets `answer`
+/// from the open workbook `b` (and `option`); a workbook xlrd cannot read
+/// answers {"error": ...}, and {"error": "xlrd is not installed: ..."} each
+/// where xlrd is missing.
+std::map<qsizetype, QJsonObject> xlrdAnswers(const QStringList& paths, const char* answer, const QString& option = {});
 
 /// Stores streams in a new compound file, each under its name: a stream of
 /// the root ("Workbook") or of a storage in it ("Old/Workbook").

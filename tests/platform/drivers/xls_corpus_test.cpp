@@ -18,6 +18,7 @@
 #include "platform/jet/value.h"
 #include "support/excel_corpus.h"
 #include "support/outside_need.h"
+#include "support/xls_fixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,7 +27,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -64,6 +64,14 @@ std::vector<Entry> corpus(const QString& verdict)
     return out;
 }
 
+QStringList paths(const std::vector<Entry>& files)
+{
+    QStringList out;
+    for (const Entry& e : files)
+        out << e.path();
+    return out;
+}
+
 // ---- xlrd's reading of every sheet ----
 
 struct XlrdBook {
@@ -81,19 +89,7 @@ struct XlrdBook {
 /// counts it (the time of day running forward).
 std::vector<XlrdBook> xlrdBooks(const QStringList& paths)
 {
-    static const char* kScript = R"PY(
-import sys, json, os, datetime
-paths = sys.argv[1:]
-try:
-    import xlrd
-except Exception as e:
-    for k in range(len(paths)):
-        print("%d\t%s" % (k, json.dumps({"error": "xlrd is not installed: %s" % e})))
-    sys.exit(0)
-quiet = open(os.devnull, "w")
-for k, path in enumerate(paths):
-    try:
-        b = xlrd.open_workbook(path, logfile=quiet)
+    static const char* kAnswer = R"PY(
         sheets = []
         for s in b.sheets():
             cells = []
@@ -118,42 +114,14 @@ for k, path in enumerate(paths):
                         cells.append([r, c, t, v])
             sheets.append(cells)
         answer = {"names": b.sheet_names(), "sheets": sheets}
-    except Exception as e:
-        answer = {"error": "%s: %s" % (type(e).__name__, e)}
-    print("%d\t%s" % (k, json.dumps(answer)))
-    sys.stdout.flush()
 )PY";
     std::vector<XlrdBook> out(std::size_t(paths.size()));
-    QProcess p;
-    QStringList args = {QStringLiteral("-c"), QStringLiteral("command -p python3 - \"$@\""), QStringLiteral("sh")};
-    args << paths;
-    p.start(QStringLiteral("/bin/sh"), args);
-    if (!p.waitForStarted()) {
-        for (XlrdBook& x : out)
-            x.error = QStringLiteral("xlrd is not installed: python3 could not be started");
-        return out;
-    }
-    p.write(kScript);
-    p.closeWriteChannel();
-    QByteArray all;
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(1000);
-        all += p.readAllStandardOutput();
-    }
-    all += p.readAllStandardOutput();
-    std::map<qsizetype, QJsonObject> answers;
-    for (const QByteArray& line : all.split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        bool ok = false;
-        const qsizetype k = tab > 0 ? line.left(tab).toLongLong(&ok) : -1;
-        if (ok)
-            answers[k] = QJsonDocument::fromJson(line.mid(tab + 1)).object();
-    }
+    std::map<qsizetype, QJsonObject> answers = xlsfixture::xlrdAnswers(paths, kAnswer);
     for (qsizetype k = 0; k < paths.size(); ++k) {
         XlrdBook& x = out[std::size_t(k)];
         const QJsonObject o = answers.count(k) ? answers[k] : QJsonObject();
         if (o.isEmpty()) {
-            x.error = QStringLiteral("xlrd gave no answer");
+            x.error = QStringLiteral("xlrd gave no answer: ") + answers[-1].value(QStringLiteral("stderr")).toString();
             continue;
         }
         x.error = o.value(QStringLiteral("error")).toString();
@@ -167,7 +135,9 @@ for k, path in enumerate(paths):
 
 bool xlrdMissing(const std::vector<XlrdBook>& books)
 {
-    return !books.empty() && books.front().error.startsWith(QLatin1String("xlrd is not installed"));
+    return !books.empty()
+           && (books.front().error.startsWith(QLatin1String("xlrd is not installed"))
+               || books.front().error.contains(QLatin1String("python3 could not be started")));
 }
 
 // ---- the import's reading ----
@@ -366,10 +336,7 @@ TEST(ExcelCorpus, SoundWorkbooksComeInAsXlrdReadsThem)
 {
     const std::vector<Entry> files = corpus(QStringLiteral("sound"));
     NEED_CORPUS(files);
-    QStringList paths;
-    for (const Entry& e : files)
-        paths << e.path();
-    const std::vector<XlrdBook> xlrd = xlrdBooks(paths);
+    const std::vector<XlrdBook> xlrd = xlrdBooks(paths(files));
     QB_NEED_OUTSIDE(!xlrdMissing(xlrd), xlrd.front().error.toStdString());
     QStringList failures;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -539,10 +506,7 @@ TEST(ExcelCorpus, DamagedWorkbooksAreRefusedWithTheReasonOrReadAsXlrdReadsThem)
 {
     const std::vector<Entry> files = corpus(QStringLiteral("damaged"));
     NEED_CORPUS(files);
-    QStringList paths;
-    for (const Entry& e : files)
-        paths << e.path();
-    const std::vector<XlrdBook> xlrd = xlrdBooks(paths);
+    const std::vector<XlrdBook> xlrd = xlrdBooks(paths(files));
     QB_NEED_OUTSIDE(!xlrdMissing(xlrd), xlrd.front().error.toStdString());
     QStringList failures;
     for (std::size_t i = 0; i < files.size(); ++i) {

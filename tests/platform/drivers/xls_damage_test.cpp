@@ -147,19 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedWorkbook, ::testing::ValuesIn(kCases),
 
 using xlsfixture::Record;
 
-/// A sound workbook of 300 people (a name as a shared text, a score): more
-/// than the 4096 bytes below which the stream is padded with zeros.
-QString writePeople(const QTemporaryDir& dir, drivers::XlsVersion version)
-{
-    const QString path = dir.filePath(QStringLiteral("people.xls"));
-    jet::ColumnInfo name{QStringLiteral("Name"), jet::dbText, 255, 0};
-    jet::ColumnInfo score{QStringLiteral("Score"), jet::dbDouble, 8, 0};
-    std::vector<std::vector<Value>> rows;
-    for (int i = 0; i < 300; ++i)
-        rows.push_back({Value(QStringLiteral("Person %1").arg(i)), Value(i * 1.5)});
-    EXPECT_TRUE(drivers::writeXls(path, version, QStringLiteral("List"), {name, score}, rows));
-    return path;
-}
+using xlsfixture::writePeople;
 
 std::vector<Record>::iterator first(std::vector<Record>& recs, std::uint16_t id)
 {
@@ -1036,12 +1024,14 @@ bool oneCellMoved(const Cells& ours, const Cells& sound)
            && onlyOurs[0].first != onlySound[0].first;
 }
 
-TEST(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
+class DamageCompared : public ::testing::TestWithParam<quint32> {};
+
+TEST_P(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
 {
     QTemporaryDir dir;
     const quint32 seed = qEnvironmentVariableIsSet("QB_XLS_MUTANT_SEED")
                              ? quint32(qEnvironmentVariableIntValue("QB_XLS_MUTANT_SEED"))
-                             : 20261211u;
+                             : GetParam();
     std::mt19937 rng(seed);
     // Real writers' workbooks of the shared corpus: Excel for Mac (1904
     // dates; directory entries whose unused name bytes are not zeros) and a
@@ -1145,5 +1135,9 @@ TEST(DamageCompared, EveryMutantIsRefusedOrReadAsTheSoundFileOrAsXlrdReadsIt)
                 seed, cases.size(), refused, asSound, asXlrd, moved);
     EXPECT_GT(refused, int(cases.size()) / 4);
 }
+
+// The same mutants on every run: the first seed's, and three more.
+INSTANTIATE_TEST_SUITE_P(Seeds, DamageCompared, ::testing::Values(20261211u, 1u, 2u, 3u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 } // namespace

@@ -25,19 +25,7 @@ using xlsfixture::Record;
 using xlsfixture::le16;
 using xlsfixture::le32;
 
-/// A workbook of 300 people (a name, a score) from the program's export:
-/// the names are shared texts in BIFF8, the sheet's own texts in BIFF5.
-QString writePeople(const QTemporaryDir& dir, drivers::XlsVersion version, const QString& name = QStringLiteral("people.xls"))
-{
-    const QString path = dir.filePath(name);
-    jet::ColumnInfo n{QStringLiteral("Name"), jet::dbText, 255, 0};
-    jet::ColumnInfo score{QStringLiteral("Score"), jet::dbDouble, 8, 0};
-    std::vector<std::vector<Value>> rows;
-    for (int i = 0; i < 300; ++i)
-        rows.push_back({Value(QStringLiteral("Person %1").arg(i)), Value(i * 1.5)});
-    EXPECT_TRUE(drivers::writeXls(path, version, QStringLiteral("List"), {n, score}, rows));
-    return path;
-}
+using xlsfixture::writePeople;
 
 /// Every row of the first sheet (the first row as data), each as its
 /// cells' texts joined by "|"; or the reason it was refused.
@@ -393,6 +381,21 @@ TEST_P(Containers, AreReadAsFarAsTheWorkbookNeeds)
     }
 }
 
+/// The place in the file of the allocation table's entry of the workbook
+/// stream's sector `k` (its last one when k is negative); the table is one
+/// sector in these small files.
+qsizetype streamSectorEntry(const QByteArray& f, int k = -1)
+{
+    const qsizetype entry = workbookEntry(f);
+    EXPECT_GT(entry, 0);
+    const qsizetype fat = (qsizetype(le32At(f, 0x4C)) + 1) * 512;
+    const quint32 sectors = (le32At(f, entry + 0x78) + 511) / 512;
+    quint32 s = le32At(f, entry + 0x74);
+    for (quint32 n = 1; n < (k < 0 ? sectors : quint32(k) + 1); ++n)
+        s = le32At(f, fat + 4 * s);
+    return fat + 4 * s;
+}
+
 /// The sector of the file after the header that holds file byte `at`.
 quint32 sectorAt(qsizetype at) { return quint32(at / 512 - 1); }
 
@@ -411,53 +414,31 @@ const ContainerCase kContainers[] = {
     // A chain that runs on past its stream's size (PHPExcel) is read for
     // the size: the stream's last sector leads on, here out of the file.
     {"ChainGoingOnPastItsStream",
-     [](QByteArray& f) {
-         const qsizetype entry = workbookEntry(f);
-         ASSERT_GT(entry, 0);
-         const quint32 sectors = (le32At(f, entry + 0x78) + 511) / 512;
-         const qsizetype fat = (qsizetype(le32At(f, 0x4C)) + 1) * 512;
-         quint32 s = le32At(f, entry + 0x74);
-         for (quint32 k = 1; k < sectors; ++k)
-             s = le32At(f, fat + 4 * s);
-         putLe32(f, fat + 4 * s, 0x7FFF);
-     },
+     [](QByteArray& f) { putLe32(f, streamSectorEntry(f), 0x7FFF); },
      nullptr},
     // The last sector only partly present: what the entries declare is all there.
     {"LastSectorPartlyPresent",
      [](QByteArray& f) {
-         const qsizetype entry = workbookEntry(f);
-         ASSERT_GT(entry, 0);
          // The stream's last sector is not the file's last one.
          const qsizetype fat = (qsizetype(le32At(f, 0x4C)) + 1) * 512;
-         quint32 s = le32At(f, entry + 0x74);
-         while (le32At(f, fat + 4 * s) != 0xFFFFFFFEu)
-             s = le32At(f, fat + 4 * s);
-         ASSERT_LT(s, sectorAt(f.size() - 1));
+         ASSERT_LT(quint32((streamSectorEntry(f) - fat) / 4), sectorAt(f.size() - 1));
          f.chop(100);
      },
      nullptr},
     // A stream whose declared bytes are not all in the file.
     {"StreamRunningPastTheFile",
      [](QByteArray& f) {
-         const qsizetype entry = workbookEntry(f);
-         ASSERT_GT(entry, 0);
-         const qsizetype fat = (qsizetype(le32At(f, 0x4C)) + 1) * 512;
-         quint32 s = le32At(f, entry + 0x74);
-         while (le32At(f, fat + 4 * s) != 0xFFFFFFFEu)
-             s = le32At(f, fat + 4 * s);
          // The stream's last sector becomes the file's last, cut short.
+         const qsizetype fat = (qsizetype(le32At(f, 0x4C)) + 1) * 512;
+         const qsizetype lastEntry = streamSectorEntry(f);
+         const quint32 sectors = (le32At(f, workbookEntry(f) + 0x78) + 511) / 512;
+         ASSERT_GE(sectors, 2u);
+         const qsizetype beforeEntry = streamSectorEntry(f, int(sectors) - 2);
          const quint32 last = quint32(f.size() / 512 - 1);
-         f.append(f.mid((qsizetype(s) + 1) * 512, 512));
-         quint32 before = le32At(f, entry + 0x74);
-         if (before == s) {
-             putLe32(f, entry + 0x74, last);
-         } else {
-             while (le32At(f, fat + 4 * before) != s)
-                 before = le32At(f, fat + 4 * before);
-             putLe32(f, fat + 4 * before, last);
-         }
+         f.append(f.mid(qsizetype(quint32((lastEntry - fat) / 4) + 1) * 512, 512));
+         putLe32(f, beforeEntry, last);
          putLe32(f, fat + 4 * last, 0xFFFFFFFEu);
-         putLe32(f, fat + 4 * s, 0xFFFFFFFFu);
+         putLe32(f, lastEntry, 0xFFFFFFFFu);
          f.chop(511);
      },
      "a stream runs past the end of the file"},
