@@ -143,7 +143,16 @@ QString storedValue(jet::Database& db, const QString& table, const QString& colu
         return QStringLiteral("<no row>");
     switch (sqlite3_column_type(st, 0)) {
     case SQLITE_NULL: return QStringLiteral("None");
-    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(st, 0));
+    case SQLITE_INTEGER: {
+        // A Single or Double field may keep a whole number as an integer
+        // (the storage's own choice); the engine reads it back as the field's
+        // floating type, so it compares as that double.
+        const char* declared = sqlite3_column_decltype(st, 0);
+        const QByteArray decl = QByteArray(declared ? declared : "").toUpper();
+        if (decl.startsWith("SINGLE") || decl.startsWith("DOUBLE"))
+            return storedDouble(static_cast<double>(sqlite3_column_int64(st, 0)));
+        return QString::number(sqlite3_column_int64(st, 0));
+    }
     case SQLITE_FLOAT: return storedDouble(sqlite3_column_double(st, 0));
     default:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
@@ -190,6 +199,23 @@ bool storeTarget(const ValueCase& c, QString& table, QString& column, QString& i
     id = m.captured(3);
     return true;
 }
+
+/// Cases whose expected value another case's rule contradicts: the engine
+/// follows the other rule, and gives the value named here (so a change either
+/// way still shows).
+struct Overruled {
+    const char* id;
+    const char* gives;
+    const char* why;
+};
+const Overruled kOverruled[] = {
+    // The old Filter dialog wrote an amount's double text; the engine compares
+    // an amount with a decimal literal exactly (cases 78 and 79:
+    // c = 12345678901234.5678 is True, c = 12345678901234.5679 False), so the
+    // double text of 12345678901234.5678 finds no row. The dialog now writes
+    // the amount the user typed, every digit.
+    {"1235", "0", "an amount compares exactly with a decimal literal"},
+};
 
 class ValueCases : public ::testing::TestWithParam<const char*> {
 protected:
@@ -243,6 +269,13 @@ protected:
         }
         if (writes)
             db.close();
+        for (const Overruled& o : kOverruled)
+            if (c.id == QLatin1String(o.id)) {
+                if (!got.refused && got.text == QLatin1String(o.gives))
+                    return {};
+                return QStringLiteral("gave \"%1\" where the engine's rule (%2) gives \"%3\"")
+                    .arg(got.text, QLatin1String(o.why), QLatin1String(o.gives));
+            }
         QString expected = c.expected;
         for (const char* mark : {"R:", "KEEP:"})
             if (expected.startsWith(QLatin1String(mark)))
