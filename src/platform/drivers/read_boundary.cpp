@@ -46,6 +46,8 @@ namespace {
 constexpr qsizetype kBatchBytes = 256 * 1024;
 constexpr qint64 kFlushNanos = 100'000'000;   // a batch waits at most 0.1 s
 constexpr int kPollMillis = 100;
+constexpr qsizetype kPipeBytes = 1024 * 1024;
+constexpr qsizetype kReadBytes = 1024 * 1024;   // the most one read takes from the pipe
 constexpr qint64 kBaseMemory = qint64(1) << 30;
 constexpr qint64 kWaitedNanos = 8'000'000'000;   // the least wall-clock silence that ends a child
 
@@ -331,6 +333,9 @@ public:
             childMain(fds[1], memory_, quiet_, work);
         }
         ::close(fds[1]);
+        // A pipe that holds a whole batch: fewer turns between the two
+        // processes. Its default size serves where the system refuses.
+        ::fcntl(fds[0], F_SETPIPE_SZ, int(kPipeBytes));
         fd_ = fds[0];
         pid_ = pid;
     }
@@ -481,12 +486,13 @@ private:
             if (rss > 0 && baseline_ > 0 && rss - baseline_ > memory_)
                 refuse(kTooMuchMemory);
             if (r > 0) {
-                char chunk[64 * 1024];
-                const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-                if (n > 0) {
-                    buf_.append(chunk, n);
+                // Straight into the buffer, as much as the pipe holds.
+                const qsizetype had = buf_.size();
+                buf_.resize(had + kReadBytes);
+                const ssize_t n = ::read(fd_, buf_.data() + had, size_t(kReadBytes));
+                buf_.resize(had + (n > 0 ? qsizetype(n) : 0));
+                if (n > 0)
                     return;
-                }
                 if (n == 0 || errno != EINTR)
                     ended();
             }
