@@ -27,16 +27,16 @@ void wrapCall(Toks& v, size_t a, size_t b, const char* fn)
              {Tok{T::Word, QString::fromLatin1(fn), pos}, Tok{T::LParen, QStringLiteral("("), pos}});
 }
 
-/// The depth-0 argument spans of the call (or list) whose "(" is at open.
-std::vector<std::pair<size_t, size_t>> callArguments(const Toks& v, size_t open)
+/// The comma-separated spans of v[from, to) at depth 0, up to the first
+/// depth-0 token that ends the list (stop): the last span ends there.
+template <class Stop>
+std::vector<std::pair<size_t, size_t>> depthZeroItems(const Toks& v, size_t from, size_t to, Stop stop)
 {
     std::vector<std::pair<size_t, size_t>> out;
-    const size_t close = pastClose(v, open);
-    if (close > v.size() || close < open + 2 || v[close - 1].t != T::RParen)
-        return out;
-    size_t start = open + 1;
+    size_t start = from;
     int depth = 0;
-    for (size_t k = open + 1; k + 1 < close; ++k) {
+    size_t k = from;
+    for (; k < to; ++k) {
         if (v[k].t == T::LParen) {
             ++depth;
         } else if (v[k].t == T::RParen) {
@@ -44,10 +44,23 @@ std::vector<std::pair<size_t, size_t>> callArguments(const Toks& v, size_t open)
         } else if (depth == 0 && v[k].t == T::Comma) {
             out.emplace_back(start, k);
             start = k + 1;
+        } else if (depth == 0 && stop(v[k])) {
+            break;
         }
     }
-    if (close - 1 > start)
-        out.emplace_back(start, close - 1);
+    out.emplace_back(start, k);
+    return out;
+}
+
+/// The depth-0 argument spans of the call (or list) whose "(" is at open.
+std::vector<std::pair<size_t, size_t>> callArguments(const Toks& v, size_t open)
+{
+    const size_t close = pastClose(v, open);
+    if (close > v.size() || close < open + 2 || v[close - 1].t != T::RParen)
+        return {};
+    auto out = depthZeroItems(v, open + 1, close - 1, [](const Tok&) { return false; });
+    if (out.back().first == out.back().second)
+        out.pop_back();   // an empty last argument, "f()" or "f(a,)", is no span
     return out;
 }
 
@@ -1533,23 +1546,7 @@ std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel)
         ++j;
     if (j + 1 < v.size() && v[j].is("TOP"))
         j += 2;
-    std::vector<std::pair<size_t, size_t>> items;
-    size_t begin = j;
-    int depth = 0;
-    for (; j < v.size(); ++j) {
-        if (v[j].t == T::LParen) {
-            ++depth;
-        } else if (v[j].t == T::RParen) {
-            --depth;
-        } else if (depth == 0 && v[j].t == T::Comma) {
-            items.emplace_back(begin, j);
-            begin = j + 1;
-        } else if (depth == 0 && (v[j].is("FROM") || v[j].is("INTO"))) {
-            break;
-        }
-    }
-    items.emplace_back(begin, j);
-    return items;
+    return depthZeroItems(v, j, v.size(), [](const Tok& t) { return t.is("FROM") || t.is("INTO"); });
 }
 
 /// The spans of the items of the outermost select list (each without its
