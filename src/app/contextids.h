@@ -23,6 +23,9 @@ inline constexpr const char* kReferenceHelp = "LumacorProHelp.HLP";
 /// with no list open.
 int helpIdForTab(int tabIndex);
 inline constexpr int kNoListHelpId = 860;
+/// Help ids of the dialogs with a topic of their own.
+inline constexpr int kFindHelpId = 70;
+inline constexpr int kFilterHelpId = 90;
 
 /// Stores the owner, makes the tutorial the application help file and makes
 /// F1 show the help of the window in use (ui::setHelpKey).

@@ -126,6 +126,17 @@ bool ListEditor::roomForOne() const
     return false;
 }
 
+void ListEditor::sayLeftOut(int leftOut) const
+{
+    if (leftOut <= 0)
+        return;
+    ui::msgBox(QStringLiteral("The file holds more entries than the list can hold: the first %1 are shown, and the "
+                              "other %2 are left out when the list is saved.")
+                   .arg(kListSize)
+                   .arg(leftOut),
+               ui::vbExclamation | ui::vbOKOnly);
+}
+
 void ListEditor::append(const QStringList& row) { list_->addTopLevelItem(new QTreeWidgetItem(row)); }
 
 void ListEditor::applyWidthRule()
@@ -197,12 +208,13 @@ public:
         auto& array = *kind_.array;
         // The file, when there is one, replaces the array; without one the
         // list shows what the array holds.
-        workbench::loadList(kind_.file(), array);
+        const int leftOut = workbench::loadList(kind_.file(), array);
         QList<QStringList> entries;
         for (int i = 1; i <= kListSize; ++i)
             if (!array[size_t(i)].isEmpty())
                 entries << QStringList{array[size_t(i)]};
         fill(entries);
+        sayLeftOut(leftOut);
     }
     ~TextListEditor() override { saveOnce(); }
 

@@ -74,6 +74,9 @@ protected:
     bool holds(int column, const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
     /// True when the list can take one more entry; else says "The list is full.".
     bool roomForOne() const;
+    /// Says that the file held leftOut entries more than the list can hold,
+    /// which saving leaves out (nothing when leftOut is 0).
+    void sayLeftOut(int leftOut) const;
     void append(const QStringList& row);
     /// The last column narrows once a scroll bar takes room.
     void applyWidthRule();

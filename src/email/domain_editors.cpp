@@ -95,8 +95,7 @@ frmccTLDs::frmccTLDs(QWidget* parent)
 {
     txtNew->setFixedWidth(list()->columnWidth(0) + 12);
     const QString path = countryCodesFile();
-    if (general::FileExists(path))
-        workbench::loadCountryCodes(path);
+    const int leftOut = general::FileExists(path) ? workbench::loadCountryCodes(path) : 0;
     QList<QStringList> entries;
     for (int i = 1; i <= kListSize; ++i) {
         const auto& entry = general::gstrCCTLDs[size_t(i)];
@@ -104,6 +103,7 @@ frmccTLDs::frmccTLDs(QWidget* parent)
             entries << QStringList{entry[0], entry[1]};
     }
     fill(entries);
+    sayLeftOut(leftOut);
 }
 
 void frmccTLDs::boxKey(int keyCode)

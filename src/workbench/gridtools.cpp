@@ -493,8 +493,8 @@ frmFilter::frmFilter(QWidget* parent) : QDialog(parent)
     v->addLayout(buttons);
     connect(cmdfilter, &QPushButton::clicked, this, &frmFilter::cmdfilter_Click);
     connect(btnCancelFind, &QPushButton::clicked, this, &frmFilter::btnCancelFind_Click);
-    connect(cmdhelp, &QPushButton::clicked, this, [] { showReferenceHelp(90); });
-    ui::setHelpKey(this, [] { showReferenceHelp(90); });
+    connect(cmdhelp, &QPushButton::clicked, this, [] { showReferenceHelp(ContextIDs::kFilterHelpId); });
+    ui::setHelpKey(this, [] { showReferenceHelp(ContextIDs::kFilterHelpId); });
     txtFilter->installEventFilter(this);
 
     // The load: the caption names the column and the grid's column is taken.
@@ -590,8 +590,8 @@ frmFind::frmFind(QWidget* parent) : QDialog(parent)
     connect(cmdfind, &QPushButton::clicked, this, &frmFind::cmdfind_Click);
     connect(btnCancelFind, &QPushButton::clicked, this, &frmFind::btnCancelFind_Click);
     connect(cmdfilter, &QPushButton::clicked, this, &frmFind::cmdfilter_Click);
-    connect(cmdhelp, &QPushButton::clicked, this, [] { showReferenceHelp(70); });
-    ui::setHelpKey(this, [] { showReferenceHelp(70); });
+    connect(cmdhelp, &QPushButton::clicked, this, [] { showReferenceHelp(ContextIDs::kFindHelpId); });
+    ui::setHelpKey(this, [] { showReferenceHelp(ContextIDs::kFindHelpId); });
     txtsearch->installEventFilter(this);
     chksoundslike->installEventFilter(this);
     nameColumn(*this, QStringLiteral("Find on: "));

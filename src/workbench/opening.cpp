@@ -204,38 +204,40 @@ void loadSpecChars(const QString& path)
     files::writeWholeFile(path, text);
 }
 
-void loadList(const QString& path, std::array<QString, 1001>& list)
+int loadList(const QString& path, std::array<QString, 1001>& list)
 {
     const auto lines = readLines(path);
     if (!lines)
-        return;
+        return 0;
     QSet<QString> seen;
     int n = 0;
+    int leftOut = 0;
     for (const QString& line : *lines) {
         for (const QString& item : lineItems(line)) {
-            if (n >= kListSize)
-                break;
             if (item.isEmpty() || seen.contains(item))
                 continue;
             seen.insert(item);
-            list[size_t(++n)] = item;
+            if (n >= kListSize)
+                ++leftOut;
+            else
+                list[size_t(++n)] = item;
         }
     }
     for (int i = n + 1; i <= kListSize; ++i)
         list[size_t(i)].clear();
+    return leftOut;
 }
 
-void loadCountryCodes(const QString& path)
+int loadCountryCodes(const QString& path)
 {
     const auto lines = readLines(path);
     if (!lines)
-        return;
+        return 0;
     auto& list = general::gstrCCTLDs;
     QSet<QString> seen;
     int n = 0;
+    int leftOut = 0;
     for (const QString& line : *lines) {
-        if (n >= kListSize)
-            break;
         const QStringList items = lineItems(line);
         if (items.isEmpty())
             continue;
@@ -244,11 +246,16 @@ void loadCountryCodes(const QString& path)
         if (code.isEmpty() || code.size() > 2 || name.size() > 255 || seen.contains(code.toLower()))
             continue;
         seen.insert(code.toLower());
+        if (n >= kListSize) {
+            ++leftOut;
+            continue;
+        }
         ++n;
         list[size_t(n)] = {code, name};
     }
     for (int i = n + 1; i <= kListSize; ++i)
         list[size_t(i)] = {QString(), QString()};
+    return leftOut;
 }
 
 void loadSettings(const QString& folder)

@@ -47,13 +47,14 @@ QString statusText(long totalRecords, const QString& column, long row);
 /// rows are skipped.
 void loadSpecChars(const QString& path);
 /// Reads a one-item-per-line list (prefixes, exceptions, generic domains).
-/// Empty and repeated items are skipped, items past 1000 are ignored; a missing
-/// file leaves the list as it is.
-void loadList(const QString& path, std::array<QString, 1001>& list);
+/// Empty and repeated items are skipped, items past 1000 are left out and
+/// counted (the result); a missing file leaves the list as it is.
+int loadList(const QString& path, std::array<QString, 1001>& list);
 /// Reads the country-code list into general::gstrCCTLDs. Lines without a code,
 /// with a code longer than two characters, a name longer than 255 or a code
-/// already read (in any case) are skipped.
-void loadCountryCodes(const QString& path);
+/// already read (in any case) are skipped; entries past 1000 are left out and
+/// counted (the result).
+int loadCountryCodes(const QString& path);
 /// All five lists from the settings folder (folder = program folder + "/Settings").
 void loadSettings(const QString& folder);
 

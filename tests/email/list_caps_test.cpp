@@ -1,7 +1,8 @@
 // Every settings list the user types into, at its cap of 1000 entries: an
 // entry typed into the full list is refused with "The list is full." and stays
 // in its box; once an entry is deleted the same Enter adds it; what the window
-// saves is every entry it showed, never fewer.
+// saves is every entry it showed, never fewer; a file holding more than the
+// list can show says so when the editor opens.
 #include "cleaning/list_editors.h"
 #include "common/general.h"
 #include "email/domain_editors.h"
@@ -144,6 +145,28 @@ TEST_P(ListCaps, AFullListRefusesWithAMessageAndKeepsTheEntry)
         added += ",\"" + c.typed[1].toUtf8() + '"';
     expected << added;
     EXPECT_EQ(fileLines(), expected);
+    EXPECT_EQ(ui.pendingAnswers(), 0);
+}
+
+// A file holding more entries than the list (written by hand) is said when
+// the editor opens: what it cannot show is not left out without a word.
+// Repeats are no entries of their own and are not counted.
+TEST_P(ListCaps, AFileLongerThanTheListIsSaidWhenOpened)
+{
+    const CappedList& c = GetParam();
+    QList<QByteArray> lines;
+    for (int i = 0; i < cleaning::kListSize + 3; ++i)
+        lines << c.line(i);
+    lines << c.line(5);   // a repeat
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join("\r\n") + "\r\n");
+    }
+    ui.answerMessage(ui::vbOK, QStringLiteral("The file holds more entries than the list can hold: the first 1000 "
+                                              "are shown, and the other 3 are left out when the list is saved."));
+    std::unique_ptr<QDialog> w(c.make(nullptr));
+    EXPECT_EQ(w->findChild<QTreeWidget*>()->topLevelItemCount(), cleaning::kListSize);
     EXPECT_EQ(ui.pendingAnswers(), 0);
 }
 

@@ -74,6 +74,15 @@ TEST(DisplayText, CarriageReturnsBreakLines)
     EXPECT_EQ(ui::displayText(QStringLiteral("a\r\nb\nc")), QStringLiteral("a\nb\nc"));
 }
 
+/// The message box that waits for an answer; a failure when there is none.
+QMessageBox* waitingBox()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+        ADD_FAILURE() << "no box";
+    return box;
+}
+
 enum class Act { Click, Escape, Default };
 
 struct BoxCase {
@@ -114,11 +123,9 @@ TEST(QtHandlerMessageBox, ButtonsIconsAndAnswers)
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
         int seenButtons = -1;
         QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                ADD_FAILURE() << "no box";
+            QMessageBox* box = waitingBox();
+            if (!box)
                 return;
-            }
             seenIcon = box->icon();
             seenButtons = int(box->buttons().size());
             switch (c.act) {
@@ -218,11 +225,9 @@ TEST(QtHandlerMessageBox, HelpLeavesTheQuestionOpenAndIsUsableBesideIt)
     bool helpUsable = false;
     bool helpByKey = false;
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            ADD_FAILURE() << "no box";
+        QMessageBox* box = waitingBox();
+        if (!box)
             return;
-        }
         ui::HelpWindow* help = ui::HelpWindow::instance();
         help->close();
         box->button(QMessageBox::Help)->click();
@@ -257,11 +262,9 @@ TEST(QtHandlerMessageBox, IsWideEnoughForItsWholeTitle)
     for (const char* title : {"Lumacor Quillabrand Pro", "Browser Not Found", "A title longer than any message in it"}) {
         int width = 0;
         QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                ADD_FAILURE() << "no box";
+            QMessageBox* box = waitingBox();
+            if (!box)
                 return;
-            }
             width = box->width();
             box->button(QMessageBox::Ok)->click();
         });
