@@ -324,20 +324,35 @@ TEST(ReadBoundary, TheSystemClockReadsAChildsProcessorTime)
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::prctl(PR_SET_NAME, name);
             for (volatile bool on = true; on;) {
             }
         }
+        // Ended and reaped whatever happens below.
+        struct Ends {
+            pid_t pid;
+            rusage used{};
+            ~Ends() { end(); }
+            bool end()
+            {
+                if (pid <= 0)
+                    return false;
+                ::kill(pid, SIGKILL);
+                int status = 0;
+                const bool reaped = ::wait4(pid, &status, 0, &used) == pid;
+                pid = -1;
+                return reaped;
+            }
+        } spinner{pid};
         // Until it has used a tenth of a second of processor, by its own count.
         qint64 seen = 0;
         while ((seen = clock.processorNanos(pid)) < 100'000'000) {
             ASSERT_GE(seen, 0);
             std::this_thread::yield();
         }
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        rusage used{};
-        ASSERT_EQ(::wait4(pid, &status, 0, &used), pid);
+        ASSERT_TRUE(spinner.end());
+        const rusage& used = spinner.used;
         const qint64 total = (qint64(used.ru_utime.tv_sec) + used.ru_stime.tv_sec) * 1'000'000'000
             + (qint64(used.ru_utime.tv_usec) + used.ru_stime.tv_usec) * 1000;
         EXPECT_LE(seen, total);
