@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -20,7 +21,7 @@
 #include <thread>
 
 #include <sys/prctl.h>
-#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 namespace {
@@ -326,36 +327,51 @@ TEST(ReadBoundary, TheSystemClockReadsAChildsProcessorTime)
         if (pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::prctl(PR_SET_NAME, name);
-            for (volatile bool on = true; on;) {
+            // Busy in its own code and in the system's by turns.
+            const int zeros = ::open("/dev/zero", O_RDONLY);
+            static char buffer[64 * 1024];
+            volatile int sink = 0;
+            for (;;) {
+                for (int spin = 0; spin < 1000; ++spin)
+                    sink = sink + spin;
+                if (::read(zeros, buffer, sizeof buffer) < 0)
+                    ::syscall(SYS_getppid);
             }
         }
         // Ended and reaped whatever happens below.
         struct Ends {
             pid_t pid;
-            rusage used{};
             ~Ends() { end(); }
             bool end()
             {
                 if (pid <= 0)
                     return false;
                 ::kill(pid, SIGKILL);
-                int status = 0;
-                const bool reaped = ::wait4(pid, &status, 0, &used) == pid;
+                const bool reaped = ::waitpid(pid, nullptr, 0) == pid;
                 pid = -1;
                 return reaped;
             }
         } spinner{pid};
-        // Until it has used a tenth of a second of processor, by its own count.
-        qint64 seen = 0;
-        while ((seen = clock.processorNanos(pid)) < 100'000'000) {
-            ASSERT_GE(seen, 0);
+        // The system's own count of its processor time, to the nanosecond,
+        // as a reader of another kind sees it.
+        clockid_t its{};
+        ASSERT_EQ(::clock_getcpuclockid(pid, &its), 0);
+        const auto counted = [its] {
+            timespec t{};
+            ::clock_gettime(its, &t);
+            return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+        };
+        // Once it has used a fifth of a second: the clock's reading lies
+        // between the counts before and after it, less the system's tick
+        // (it keeps the time in hundredths of a second).
+        while (counted() < 200'000'000)
             std::this_thread::yield();
-        }
+        const qint64 before = counted();
+        const qint64 seen = clock.processorNanos(pid);
+        const qint64 after = counted();
+        EXPECT_GE(seen, before - 20'000'000);
+        EXPECT_LE(seen, after);
         ASSERT_TRUE(spinner.end());
-        const rusage& used = spinner.used;
-        const qint64 total = (qint64(used.ru_utime.tv_sec) + used.ru_stime.tv_sec) * 1'000'000'000
-            + (qint64(used.ru_utime.tv_usec) + used.ru_stime.tv_usec) * 1000;
-        EXPECT_LE(seen, total);
         EXPECT_EQ(clock.processorNanos(pid), -1);   // gone
     }
 }
