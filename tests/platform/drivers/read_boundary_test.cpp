@@ -330,9 +330,9 @@ TEST(ReadBoundary, TheSystemClockReadsAChildsProcessorTime)
             // Busy in its own code and in the system's by turns.
             const int zeros = ::open("/dev/zero", O_RDONLY);
             static char buffer[64 * 1024];
-            volatile int sink = 0;
+            volatile unsigned sink = 0;
             for (;;) {
-                for (int spin = 0; spin < 1000; ++spin)
+                for (unsigned spin = 0; spin < 1000; ++spin)
                     sink = sink + spin;
                 if (::read(zeros, buffer, sizeof buffer) < 0)
                     ::syscall(SYS_getppid);
@@ -364,8 +364,10 @@ TEST(ReadBoundary, TheSystemClockReadsAChildsProcessorTime)
         // Once it has used a fifth of a second: the clock's reading lies
         // between the counts before and after it, less the system's tick
         // (it keeps the time in hundredths of a second).
-        while (counted() < 200'000'000)
+        while (counted() < 200'000'000) {
+            ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the child ended";
             std::this_thread::yield();
+        }
         const qint64 before = counted();
         const qint64 seen = clock.processorNanos(pid);
         const qint64 after = counted();
