@@ -458,7 +458,10 @@ TEST_F(ImportProcedure, MenuKeysWorkWhileTheImportedGridHasTheFocus)
     frmdataform* w = frmdataform::loaded();
     ASSERT_NE(w, nullptr);
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    // The activation ends the wait; the bound only keeps one that never
+    // comes from holding the test, far above what a busy machine takes.
+    constexpr int kActiveWithin = 30000;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, kActiveWithin));
     w->DBGridData->setFocus();
     w->DBGridData->setCurrentIndex(w->DBGridData->model()->index(0, 1));
     ASSERT_TRUE(w->DBGridData->hasFocus());
@@ -492,7 +495,7 @@ TEST_F(ImportProcedure, MenuKeysWorkWhileTheImportedGridHasTheFocus)
         // A window manager gives the activation back to the main window when
         // the dialog goes; the offscreen screen has none to do it.
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main; }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main; }, kActiveWithin));
         w->DBGridData->setFocus();
     }
 }

@@ -51,20 +51,14 @@ constexpr qsizetype kReadBytes = 1024 * 1024;   // the most one read takes from 
 constexpr qint64 kBaseMemory = qint64(1) << 30;
 constexpr qint64 kWaitedNanos = 8'000'000'000;   // the least wall-clock silence that ends a child
 
-// Set in the child only: the pipe its answer goes to, and the file its
-// standard output and error are written to.
+// Set in the child only: the pipe its answer goes to, the file its
+// standard output and error are written to, and the clock of its pace.
 int gChildFd = -1;
 int gOutputFd = -1;
+const WatchClock* gClock = nullptr;
 qint64 gLastBeat = 0;
 bool gEndSent = false;
 qint64 gBeatNanos = 1'000'000'000;
-
-qint64 nowNanos()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 /// The start of /proc/<pid>/<name> into text (NUL-terminated); false when
 /// it cannot be read.
@@ -125,6 +119,18 @@ qint64 cpuNanos(pid_t pid)
         return -1;
     return (user + system) * (1'000'000'000 / ticks);
 }
+
+class SystemWatchClock final : public WatchClock {
+public:
+    qint64 nowNanos() const override
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    qint64 processorNanos(int pid) const override { return cpuNanos(pid_t(pid)); }
+    int lookMillis() const override { return kPollMillis; }
+};
 
 // ---- writing (the child) ----
 
@@ -201,7 +207,7 @@ public:
             left -= n;
         }
         buf_.resize(0);   // its room stays for the next batch
-        gLastBeat = nowNanos();
+        gLastBeat = gClock->nowNanos();
     }
 
 private:
@@ -276,9 +282,11 @@ void captureOutput()
 }
 
 /// The child's whole life: the work, its answer, and the end.
-[[noreturn]] void childMain(int fd, qint64 memoryBytes, double quietSeconds, const std::function<void(Out&)>& work)
+[[noreturn]] void childMain(int fd, qint64 memoryBytes, double quietSeconds, const WatchClock& clock,
+                            const std::function<void(Out&)>& work)
 {
     gChildFd = fd;
+    gClock = &clock;
     gBeatNanos = std::min<qint64>(1'000'000'000, qint64(quietSeconds * 1e9 / 4));
     ::signal(SIGPIPE, SIG_DFL);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -313,7 +321,8 @@ void captureOutput()
 
 class Child {
 public:
-    Child(const QString& path, const ReadLimits& limits, const std::function<void(Out&)>& work) : path_(path)
+    Child(const QString& path, const ReadLimits& limits, const std::function<void(Out&)>& work)
+        : path_(path), clock_(limits.clock ? limits.clock : &systemWatchClock())
     {
         quiet_ = limits.quietSeconds;
         memory_ = limits.memoryBytes > 0 ? limits.memoryBytes : kBaseMemory + 16 * QFileInfo(path).size();
@@ -330,7 +339,7 @@ public:
         }
         if (pid == 0) {
             ::close(fds[0]);
-            childMain(fds[1], memory_, quiet_, work);
+            childMain(fds[1], memory_, quiet_, *clock_, work);
         }
         ::close(fds[1]);
         // A pipe that holds a whole batch: fewer turns between the two
@@ -472,14 +481,23 @@ private:
         // Silence is time the child spends at work without a word: a busy
         // machine that leaves it waiting for a processor does not count,
         // unless it stays quiet far longer (a reader stuck in a call that
-        // never returns uses no processor time).
-        const qint64 quietSince = nowNanos();
-        const qint64 cpuSince = cpuNanos(pid_);
+        // never returns uses no processor time). The clock is read once a
+        // turn, before the pipe is looked at: whatever the child sent before
+        // that reading is seen by the turn's wait, so a message sent in time
+        // is never taken for silence, however late this process runs.
         const qint64 limit = qint64(quiet_ * 1e9);
         const qint64 wallLimit = std::max<qint64>(4 * limit, kWaitedNanos);
-        for (;;) {
+        qint64 quietSince = 0;
+        qint64 cpuSince = 0;
+        for (bool first = true;; first = false) {
+            const qint64 now = clock_->nowNanos();
+            const qint64 cpu = clock_->processorNanos(int(pid_));
+            if (first) {
+                quietSince = now;
+                cpuSince = cpu;
+            }
             pollfd p{fd_, POLLIN, 0};
-            const int r = ::poll(&p, 1, kPollMillis);
+            const int r = ::poll(&p, 1, clock_->lookMillis());
             if (r < 0 && errno != EINTR)
                 broken();
             const qint64 rss = statmBytes(pid_, 1);
@@ -496,12 +514,9 @@ private:
                 if (n == 0 || errno != EINTR)
                     ended();
             }
-            const qint64 waited = nowNanos() - quietSince;
-            if (waited > limit) {
-                const qint64 cpu = cpuNanos(pid_);
-                if (cpu < 0 || cpuSince < 0 || cpu - cpuSince > limit || waited > wallLimit)
-                    refuse(QStringLiteral("its reader did not finish (it sent nothing for %1 seconds)").arg(quiet_));
-            }
+            const qint64 waited = now - quietSince;
+            if (waited > limit && (cpu < 0 || cpuSince < 0 || cpu - cpuSince > limit || waited > wallLimit))
+                refuse(QStringLiteral("its reader did not finish (it sent nothing for %1 seconds)").arg(quiet_));
         }
     }
 
@@ -538,6 +553,7 @@ private:
     }
 
     QString path_;
+    const WatchClock* clock_;
     double quiet_ = kQuietSeconds;
     qint64 memory_ = 0;
     qint64 baseline_ = 0;
@@ -576,7 +592,7 @@ public:
                      const auto startBatch = [&] {
                          msg.begin('R');
                          inBatch = 0;
-                         batchStart = nowNanos();
+                         batchStart = gClock->nowNanos();
                      };
                      startBatch();
                      while (reader->nextView(row)) {
@@ -584,7 +600,7 @@ public:
                          for (const CellView& v : row)
                              msg.cell(v);
                          ++inBatch;
-                         if (msg.size() >= kBatchBytes || ((inBatch & 255) == 0 && nowNanos() - batchStart > kFlushNanos)) {
+                         if (msg.size() >= kBatchBytes || ((inBatch & 255) == 0 && gClock->nowNanos() - batchStart > kFlushNanos)) {
                              msg.end();
                              msg.send();
                              startBatch();
@@ -669,9 +685,15 @@ private:
 
 } // namespace
 
+const WatchClock& systemWatchClock()
+{
+    static const SystemWatchClock clock;
+    return clock;
+}
+
 void stillReading()
 {
-    if (gChildFd < 0 || nowNanos() - gLastBeat < gBeatNanos)
+    if (gChildFd < 0 || gClock->nowNanos() - gLastBeat < gBeatNanos)
         return;
     Out o;
     o.begin('H');

@@ -43,6 +43,29 @@ namespace drivers {
 /// looping.
 constexpr int kQuietSeconds = 8;
 
+/// The clock the parent judges a child's silence by, and the child the pace
+/// of its word that it is still at work. The system's (systemWatchClock())
+/// serves every read of the program; a caller may give its own, whose time
+/// goes on only when it says so, so that a silence or a long read is the
+/// same on any machine and under any load.
+class WatchClock {
+public:
+    virtual ~WatchClock() = default;
+    /// Nanoseconds on a clock that never goes back, the same in the parent
+    /// and in its child.
+    virtual qint64 nowNanos() const = 0;
+    /// The processor time process pid has used, in nanoseconds; -1 when it
+    /// cannot be known.
+    virtual qint64 processorNanos(int pid) const = 0;
+    /// How long the parent waits for the child's next message before it
+    /// reads this clock again.
+    virtual int lookMillis() const = 0;
+};
+
+/// CLOCK_MONOTONIC, the processor time the system keeps for each process,
+/// and a look every 0.1 s.
+const WatchClock& systemWatchClock();
+
 struct ReadLimits {
     /// Most bytes the child's memory may grow by; 0: 1 GB plus 16 times the file's size.
     qint64 memoryBytes = 0;
@@ -52,6 +75,8 @@ struct ReadLimits {
     /// anything; a reader at work says so (stillReading) at least four times
     /// as often.
     double quietSeconds = kQuietSeconds;
+    /// The clock of the watch; null: the system's.
+    const WatchClock* clock = nullptr;
 };
 
 /// Runs open() in a child process and hands out the rows of the reader it

@@ -3,16 +3,14 @@
 // whatever the libraries inside write to standard output or error is seen
 // (the Access library reports damage only so), while what the parent had
 // not yet written out is not.
+#include "fake_watch_clock.h"
 #include "platform/drivers/read_boundary.h"
 
 #include "platform/jet/error.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -49,33 +47,27 @@ QStringList rowsOf(drivers::RowReader& r)
     return out;
 }
 
-drivers::ReadLimits quietAfter(int seconds)
-{
-    drivers::ReadLimits l;
-    l.quietSeconds = seconds;
-    return l;
-}
-
 TEST(ReadingChild, ASlowCheckThatSaysItIsStillAtWorkIsNotTakenForALoop)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const watchtest::FakeWatchClock clock;
+    drivers::ReadLimits limits;
+    limits.quietSeconds = 2;
+    limits.clock = &clock;
     auto reader = drivers::readInChild(
         kPath,
-        [] {
-            // Twice the quiet limit of work before the first row, as a check
-            // walk over a large table on a slow machine: processor time, as
-            // a loop would use.
-            QElapsedTimer work;
-            work.start();
-            for (unsigned spin = 0; work.elapsed() < 4500; ++spin)
-                if ((spin & 0xFFFF) == 0)
-                    drivers::stillReading();
+        [&clock] {
+            // More than twice the quiet limit of work before the first row,
+            // as a check walk over a large table on a slow machine, saying
+            // so after each half second of it.
+            for (int step = 0; step < 9; ++step) {
+                clock.work(0.5);
+                drivers::stillReading();
+            }
             return std::make_unique<OneRow>(QStringLiteral("done"));
         },
-        quietAfter(2));
+        limits);
     EXPECT_EQ(rowsOf(*reader), QStringList{QStringLiteral("done")});
-    EXPECT_GE(clock.elapsed(), 4500);
+    EXPECT_EQ(clock.workedSeconds(), 4.5);
 }
 
 TEST(ReadingChild, SeesWhatTheLibrariesWriteAndNotWhatTheParentHadPending)

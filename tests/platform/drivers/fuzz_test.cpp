@@ -1,8 +1,8 @@
 // Bounded fuzz runs with a fixed seed: a few thousand damaged inputs through
 // the text line reader and splitter, the dialect translator, and the .xls and
 // .mdb readers. Each input must end, with a result or with the reader's own
-// error, within 10 seconds; a crash, a hang or a sanitizer report fails the
-// run. A failure names its case number: the same seed gives the same cases.
+// error, within 10 seconds of processor time; a crash, a hang or a sanitizer
+// report fails the run. A failure names its case number: the same seed gives the same cases.
 #include "fuzz_inputs.h"
 
 #include "exchange/line_split.h"
@@ -25,15 +25,26 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <ctime>
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+/// Processor time a thread has used, in nanoseconds.
+qint64 processorNanos(clockid_t thread)
+{
+    timespec t{};
+    clock_gettime(thread, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
-/// Ends the test program when one case runs longer than its limit: a hang
-/// must fail the run in seconds, not at the test driver's timeout.
+/// Ends the test program when one case uses more than its limit of the
+/// processor: a hang must fail the run in seconds, not at the test driver's
+/// timeout. The time is the processor's, spent by the thread that runs the
+/// cases: a busy machine that leaves it waiting does not count.
 class Watchdog {
 public:
-    explicit Watchdog(const char* what) : what_(what), thread_([this] { watch(); }) {}
+    explicit Watchdog(const char* what) : what_(what), cases_(runningThread()), thread_([this] { watch(); }) {}
     ~Watchdog()
     {
         {
@@ -47,26 +58,34 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_);
         index_ = index;
-        started_ = Clock::now();
+        started_ = processorNanos(cases_);
     }
 
 private:
+    static clockid_t runningThread()
+    {
+        clockid_t id{};
+        if (pthread_getcpuclockid(pthread_self(), &id) != 0)
+            std::abort();
+        return id;
+    }
     void watch()
     {
         std::unique_lock<std::mutex> lock(m_);
         while (!cv_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; })) {
-            if (index_ >= 0 && Clock::now() - started_ > std::chrono::seconds(10)) {
-                std::fprintf(stderr, "%s: case %d ran for more than 10 s\n", what_, index_);
+            if (index_ >= 0 && processorNanos(cases_) - started_ > 10'000'000'000) {
+                std::fprintf(stderr, "%s: case %d used more than 10 s of the processor\n", what_, index_);
                 std::abort();
             }
         }
     }
     const char* what_;
+    clockid_t cases_;
     std::mutex m_;
     std::condition_variable cv_;
     bool done_ = false;
     int index_ = -1;
-    Clock::time_point started_;
+    qint64 started_ = 0;
     std::thread thread_;
 };
 

@@ -1,14 +1,17 @@
 // The child-process boundary around the readers of untrusted files: whatever
 // the reader inside does (loop, eat memory, crash, throw, hand out rows
 // without end), the caller gets the rows it sent or a refusal with the
-// reason, in seconds, and no child is left behind.
+// reason, and no child is left behind. The watch on its silence goes by a
+// clock whose time the reader's own steps move on, so that what it decides
+// is the same on any machine.
+#include "fake_watch_clock.h"
 #include "platform/drivers/read_boundary.h"
 
 #include "platform/jet/error.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,6 +20,8 @@
 #include <list>
 #include <thread>
 
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 namespace {
@@ -131,11 +136,10 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class ReaderGoneWrong : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ReaderGoneWrong, EndsInSecondsWithTheReason)
+TEST_P(ReaderGoneWrong, EndsWithTheReason)
 {
     const Case& c = GetParam();
-    // The reason tells which limit ended the reader; the time it took is the
-    // machine's (a busy one gives the child less processor), not a verdict.
+    // The reason tells which limit ended the reader.
     int rows = 0;
     try {
         auto reader = drivers::readInChild(kPath, [&] { return std::make_unique<FnReader>(c.next); }, c.limits);
@@ -156,25 +160,47 @@ TEST_P(ReaderGoneWrong, EndsInSecondsWithTheReason)
     EXPECT_TRUE(noChildLeft());
 }
 
-drivers::ReadLimits quietAfter(int seconds)
+/// The clock of the cases: its time goes on only by the steps of their readers.
+const watchtest::FakeWatchClock& fake()
+{
+    static const watchtest::FakeWatchClock clock;
+    return clock;
+}
+
+drivers::ReadLimits onTheFakeClock()
+{
+    drivers::ReadLimits l;
+    l.clock = &fake();
+    return l;
+}
+
+drivers::ReadLimits quietAfter(double seconds, const drivers::WatchClock& clock = fake())
 {
     drivers::ReadLimits l;
     l.quietSeconds = seconds;
+    l.clock = &clock;
     return l;
 }
 
 drivers::ReadLimits memoryOf(qint64 bytes)
 {
-    drivers::ReadLimits l;
+    drivers::ReadLimits l = onTheFakeClock();
     l.memoryBytes = bytes;
     return l;
 }
 
 drivers::ReadLimits rowsOf(qint64 n)
 {
-    drivers::ReadLimits l;
+    drivers::ReadLimits l = onTheFakeClock();
     l.maxRows = n;
     return l;
+}
+
+/// The reader stands still, its time with it, while the parent looks twenty
+/// times; then it goes on as if all was well.
+void stuck()
+{
+    fake().standStill(20);
 }
 
 /// Hands out `first` rows, then does `then`.
@@ -193,21 +219,33 @@ std::function<bool(std::vector<Value>&)> after(int first, std::function<void()> 
 
 const Case kCases[] = {
     {"LoopsWithoutAWord", quietAfter(2), after(0, [] {
+         fake().work(2.5);
+         stuck();
+     }),
+     0, jet::errExternal, "its reader did not finish (it sent nothing for 2 seconds)"},
+    // The same on the system's clock: the program's own road.
+    {"LoopsWithoutAWordOnTheSystemClock", quietAfter(0.5, drivers::systemWatchClock()), after(0, [] {
          for (volatile bool on = true; on;) {
          }
      }),
-     0, jet::errExternal, "its reader did not finish (it sent nothing for 2 seconds)"},
+     0, jet::errExternal, "its reader did not finish (it sent nothing for 0.5 seconds)"},
     {"LoopsAfterSomeRows", quietAfter(2), after(3000, [] {
-         for (volatile bool on = true; on;) {
-         }
+         fake().work(2.5);
+         stuck();
      }),
      -1, jet::errExternal, "its reader did not finish (it sent nothing for 2 seconds)"},
-    // Stuck in a call that never returns: no processor time, so the clock ends it.
+    // Stuck in a call that never returns: no processor time, so the wall's
+    // time ends it, at four times the limit and never under 8 seconds.
     {"WaitsWithoutAWord", quietAfter(2), after(0, [] {
-         for (;;)
-             ::pause();
+         fake().wait(8.5);
+         stuck();
      }),
      0, jet::errExternal, "its reader did not finish (it sent nothing for 2 seconds)"},
+    {"WaitsFourTimesALongLimit", quietAfter(3), after(0, [] {
+         fake().wait(12.5);
+         stuck();
+     }),
+     0, jet::errExternal, "its reader did not finish (it sent nothing for 3 seconds)"},
     {"MemoryGrowsWithoutEnd", memoryOf(256 << 20), after(0, [] {
          std::list<std::vector<char>> hoard;
          for (;;) {
@@ -217,8 +255,8 @@ const Case kCases[] = {
          }
      }),
      0, jet::errExternal, "reading it needed more memory than the file can explain"},
-    {"Crashes", {}, after(10, [] { std::raise(SIGABRT); }), -1, jet::errExternal, "its reader failed (signal 6)"},
-    {"ThrowsItsOwnError", {}, after(5, [] { throw jet::JetError(jet::errNoTable, QStringLiteral("No such sheet.")); }),
+    {"Crashes", onTheFakeClock(), after(10, [] { std::raise(SIGABRT); }), -1, jet::errExternal, "its reader failed (signal 6)"},
+    {"ThrowsItsOwnError", onTheFakeClock(), after(5, [] { throw jet::JetError(jet::errNoTable, QStringLiteral("No such sheet.")); }),
      -1, jet::errNoTable, "No such sheet."},
     {"HandsOutRowsWithoutEnd", rowsOf(500), [](std::vector<Value>& row) {
          row = {Value("again"), Value(2.0)};
@@ -230,22 +268,114 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ends, ReaderGoneWrong, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A child that gets no processor for longer than the quiet limit (a busy
-// machine; here it sleeps) is not taken for a reader that loops.
-TEST(ReadBoundary, AReaderLeftWaitingByTheMachineIsNotTakenForALoop)
+struct AtWork {
+    const char* name;
+    double quietSeconds;
+    std::function<void()> open;   ///< runs in the child before the first row
+};
+
+void PrintTo(const AtWork& c, std::ostream* os) { *os << c.name; }
+
+class ReaderAtWork : public ::testing::TestWithParam<AtWork> {};
+
+// Readers that take far longer than the quiet limit before their first row
+// and are not taken for readers that loop: every row comes in.
+TEST_P(ReaderAtWork, IsLeftToFinish)
 {
-    QElapsedTimer clock;
-    clock.start();
-    auto reader = drivers::readInChild(kPath, [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    const AtWork& c = GetParam();
+    auto reader = drivers::readInChild(kPath, [&] {
+        c.open();
         return std::make_unique<FnReader>(after(3, [] {}));
-    }, quietAfter(1));
+    }, quietAfter(c.quietSeconds));
     std::vector<Value> row;
     int rows = 0;
     while (reader->next(row))
         ++rows;
     EXPECT_EQ(rows, 3);
-    EXPECT_GE(clock.elapsed(), 3000);
+    reader.reset();
+    EXPECT_TRUE(noChildLeft());
+}
+
+const AtWork kAtWork[] = {
+    // It says it is at work a quarter of the limit apart: under a short
+    // limit more often than once a second.
+    {"SaysSoFourTimesInAShortLimit", 0.4, [] {
+         for (int step = 0; step < 20; ++step) {
+             fake().work(0.2);
+             drivers::stillReading();
+         }
+     }},
+    // No processor for longer than the limit (a busy machine) is no silence
+    // of the reader's, up to 8 seconds of the wall's time at least.
+    {"LeftWaitingByTheMachine", 1, [] { fake().wait(7.5); }},
+    {"LeftWaitingJustUnderFourTimesALongLimit", 3, [] { fake().wait(11.5); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lives, ReaderAtWork, ::testing::ValuesIn(kAtWork),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The system's clock reads a child's processor time from what the system
+// keeps of it, whatever name the process gives itself (the name comes first
+// there, in parentheses, and may hold anything).
+TEST(ReadBoundary, TheSystemClockReadsAChildsProcessorTime)
+{
+    const drivers::WatchClock& clock = drivers::systemWatchClock();
+    for (const char* name : {"reader", "a) R 1 2 3 4 5", "((x) 9 9 9 9"}) {
+        SCOPED_TRACE(name);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::prctl(PR_SET_NAME, name);
+            // Busy in its own code and in the system's by turns.
+            const int zeros = ::open("/dev/zero", O_RDONLY);
+            static char buffer[64 * 1024];
+            volatile unsigned sink = 0;
+            for (;;) {
+                for (unsigned spin = 0; spin < 1000; ++spin)
+                    sink = sink + spin;
+                if (::read(zeros, buffer, sizeof buffer) < 0)
+                    ::syscall(SYS_getppid);
+            }
+        }
+        // Ended and reaped whatever happens below.
+        struct Ends {
+            pid_t pid;
+            ~Ends() { end(); }
+            bool end()
+            {
+                if (pid <= 0)
+                    return false;
+                ::kill(pid, SIGKILL);
+                const bool reaped = ::waitpid(pid, nullptr, 0) == pid;
+                pid = -1;
+                return reaped;
+            }
+        } spinner{pid};
+        // The system's own count of its processor time, to the nanosecond,
+        // as a reader of another kind sees it.
+        clockid_t its{};
+        ASSERT_EQ(::clock_getcpuclockid(pid, &its), 0);
+        const auto counted = [its] {
+            timespec t{};
+            ::clock_gettime(its, &t);
+            return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+        };
+        // Once it has used a fifth of a second: the clock's reading lies
+        // between the counts before and after it, less the system's tick
+        // (it keeps the time in hundredths of a second).
+        while (counted() < 200'000'000) {
+            ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the child ended";
+            std::this_thread::yield();
+        }
+        const qint64 before = counted();
+        const qint64 seen = clock.processorNanos(pid);
+        const qint64 after = counted();
+        EXPECT_GE(seen, before - 20'000'000);
+        EXPECT_LE(seen, after);
+        ASSERT_TRUE(spinner.end());
+        EXPECT_EQ(clock.processorNanos(pid), -1);   // gone
+    }
 }
 
 TEST(ReadBoundary, ListsComeBackAndTheirErrorsToo)

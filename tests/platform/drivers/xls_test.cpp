@@ -3,6 +3,7 @@
 // on the raw records, since a lenient reader would forgive a broken split),
 // and the reader's naming and typing rules must hold for any sheet.
 #include <cmath>
+#include "fake_watch_clock.h"
 #include "platform/drivers/xls_biff.h"
 #include "platform/drivers/xls_reader.h"
 #include "platform/drivers/xls_writer.h"
@@ -25,8 +26,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
-#include <sys/resource.h>
 #include <map>
 #include <string>
 
@@ -661,30 +660,13 @@ TEST_F(XlsTest, DamagedOrForeignFilesAreRefused)
 
 namespace {
 
-/// Processor time (user and system) of this process's children that have
-/// ended and been waited for.
-double childrenCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+/// The clock of the heartbeat's read, and the pace of a slow reader on it:
+/// each time the reader says it is at work, it first works 50 ms more.
+const watchtest::FakeWatchClock* gPaceClock = nullptr;
 
-/// Processor time this thread has used.
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-/// The pace of a slow reader: each time the reader says it is at work, it
-/// first works 10 ms of processor time more.
 void slowPace()
 {
-    const double until = threadCpuSeconds() + 0.01;
-    while (threadCpuSeconds() < until) {
-    }
+    gPaceClock->work(0.05);
 }
 
 // The child that reads a sheet tells the parent it is at work while it
@@ -701,25 +683,12 @@ TEST(XlsHeartbeat, ASheetThatTakesLongerThanTheQuietLimitComesInWhole)
     spec.options.insert(QStringLiteral("HDR"), QStringLiteral("YES"));
     spec.options.insert(QStringLiteral("IMEX"), QStringLiteral("1"));
 
-    // The child is judged on its processor time, not the clock's. The test
-    // makes the reader slow through its seam: 10 ms of processor time each
-    // time it says it is at work (every few thousand records), so that its
-    // work before the first row is four times the limit or more on any
-    // machine, and each stretch of it without a word far below the limit.
-    // The limit stays above a scheduler's slice.
-    // Under the sanitizers the child inherits the parent's quarantine of
-    // freed memory, and the first free after it fills recycles it all at
-    // once: up to a second and more of work without a word, which is the
-    // sanitizer's, not the reader's. There the limit is higher and the
-    // reader is not slowed: the read shows only that a large sheet comes in
-    // whole under a limit well below the default.
-#ifdef QB_SANITIZED
-    constexpr double kQuiet = 3.0;
-    constexpr bool kShowsTheLimit = false;
-#else
+    // The watch goes by a clock of the test's, on which the reader works
+    // 50 ms each time it says it is at work (every few thousand records)
+    // and not at all otherwise: its work before the first row is four times
+    // the limit or more, and each stretch of it without a word a quarter,
+    // whatever the machine's speed or load.
     constexpr double kQuiet = 0.2;
-    constexpr bool kShowsTheLimit = true;
-#endif
     constexpr int rows = 12000, columns = 12;
     jet::ColumnList cols;
     for (int c = 0; c < columns; ++c)
@@ -739,23 +708,27 @@ TEST(XlsHeartbeat, ASheetThatTakesLongerThanTheQuietLimitComesInWhole)
                                   },
                                   &error))
         << error.toStdString();
+    const watchtest::FakeWatchClock clock;
     struct Pace {
-        Pace() { drivers::setXlsReadPace(kShowsTheLimit ? slowPace : nullptr); }
-        ~Pace() { drivers::setXlsReadPace(nullptr); }
-    } pace;
+        explicit Pace(const watchtest::FakeWatchClock& c)
+        {
+            gPaceClock = &c;
+            drivers::setXlsReadPace(slowPace);
+        }
+        ~Pace()
+        {
+            drivers::setXlsReadPace(nullptr);
+            gPaceClock = nullptr;
+        }
+    } pace(clock);
     drivers::ReadLimits limits;
     limits.quietSeconds = kQuiet;
-    // The child's processor time until its columns are in: the reader is
-    // dropped then, which ends the child and waits for it, and the time of
-    // a child waited for counts in this process's children's time. What it
-    // does between sending the columns and its end is a few rows at most.
-    const double before = childrenCpuSeconds();
+    limits.clock = &clock;
+    // The work until the columns are in: the reader is dropped then, which
+    // ends the child. What it does between sending the columns and its end
+    // is a few rows at most.
     drivers::readExcelSheet(spec, QStringLiteral("Data$"), limits);
-    const double untilColumns = childrenCpuSeconds() - before;
-    RecordProperty("cpu_until_columns_ms", int(untilColumns * 1000));
-    if (kShowsTheLimit) {
-        ASSERT_GE(untilColumns, 4 * kQuiet) << "the reader was not slow enough to show the limit";
-    }
+    ASSERT_GE(clock.workedSeconds(), 4 * kQuiet) << "the reader was not slow enough to show the limit";
     const std::unique_ptr<drivers::RowReader> reader = drivers::readExcelSheet(spec, QStringLiteral("Data$"), limits);
     ASSERT_EQ(reader->columns().size(), std::size_t(columns));
     std::vector<Value> row;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -178,16 +179,20 @@ TEST(JobWaitBox, TheJobRunsOnWhileTheWaitBoxIsUp)
     QWidget window;
     window.show();
     // A box that waits for its answer would hold the job inside its own
-    // loop: after a while this closes it, and the test sees that it had to.
+    // event loop: once such a loop runs, this closes the box, and the test
+    // sees that it had to. Events the job's own pump runs are no such loop.
+    const int loopLevel = QThread::currentThread()->loopLevel();
     bool rescued = false;
     QTimer rescue;
     QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (QThread::currentThread()->loopLevel() <= loopLevel)
+            return;
         for (QMessageBox* box : openBoxes()) {
             rescued = true;
             box->done(QMessageBox::Ok);
         }
     });
-    rescue.start(500);
+    rescue.start(0);
 
     constexpr int kSteps = 200;
     qint64 sum = 0;

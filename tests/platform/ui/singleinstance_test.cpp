@@ -16,6 +16,11 @@ namespace {
 
 using Role = ui::SingleInstance::Role;
 
+/// The answer of the first copy ends the wait; the bound only keeps an answer
+/// that never comes from holding the test, and is far above what any
+/// machine, however busy, takes to answer.
+constexpr int kAnswerWithin = 30000;
+
 /// A program folder of its own for each test.
 class Folder {
 public:
@@ -37,12 +42,12 @@ TEST(SingleInstance, SecondCopyActivatesTheFirst)
     ui::SingleInstance second(folder);
     ASSERT_EQ(second.start(), Role::Secondary);
     EXPECT_EQ(second.start(), Role::Secondary);  // decided once
-    EXPECT_TRUE(second.activateRunning());
+    EXPECT_TRUE(second.activateRunning(kAnswerWithin));
     EXPECT_EQ(activations, 1);
 
     ui::SingleInstance third(folder);
     ASSERT_EQ(third.start(), Role::Secondary);
-    EXPECT_TRUE(third.activateRunning());
+    EXPECT_TRUE(third.activateRunning(kAnswerWithin));
     EXPECT_EQ(activations, 2);
 }
 
@@ -98,7 +103,7 @@ TEST(SingleInstance, LeftoversOfADeadCopyDoNotCount)
     first.onActivate([&] { activated = true; });
     ui::SingleInstance second(folder);
     ASSERT_EQ(second.start(), Role::Secondary);
-    EXPECT_TRUE(second.activateRunning());
+    EXPECT_TRUE(second.activateRunning(kAnswerWithin));
     EXPECT_TRUE(activated);
 }
 
@@ -122,7 +127,7 @@ TEST(SingleInstance, AnotherTemporaryFolderMeetsTheSameGuard)
     {
         ui::SingleInstance second(program);
         EXPECT_EQ(second.start(), Role::Secondary);
-        EXPECT_TRUE(second.activateRunning());
+        EXPECT_TRUE(second.activateRunning(kAnswerWithin));
         // The same folder spelt through a link is the same folder.
         const QString link = elsewhere.filePath(QStringLiteral("link"));
         ASSERT_TRUE(QFile::link(program, link));
@@ -153,7 +158,7 @@ TEST(SingleInstance, LongFolderNamesStillGetASocket)
     EXPECT_TRUE(first.listening());
     ui::SingleInstance second(deep);
     ASSERT_EQ(second.start(), Role::Secondary);
-    EXPECT_TRUE(second.activateRunning());
+    EXPECT_TRUE(second.activateRunning(kAnswerWithin));
 }
 
 TEST(SingleInstance, OnlyASecondaryActivates)
