@@ -13,20 +13,11 @@
 
 namespace jet::sql {
 
-enum class Ty {
-    Unknown,   ///< not known here (a column of a subquery, a function of the program's own)
-    Null,
-    Bool,
-    Byte,
-    Integer,
-    Long,
-    Single,
-    Double,
-    Currency,
-    Date,
-    Text,
-    Mixed,     ///< kinds that differ by row (IIf of a date and a text)
-};
+/// Gives e and each node under it its type (Expr::ty); e's type.
+Ty typeTree(Expr& e, const StatementColumns& cols);
+
+/// The expression v[a, b) read into a tree and typed.
+Expr typedExpression(const Toks& v, size_t a, size_t b, const StatementColumns& cols);
 
 /// The type of the expression v[a, b), written as the dialect writes it or
 /// with the translator's jet_* calls in it. Unknown for what it cannot read.

@@ -221,8 +221,9 @@ size_t operandEnd(const Toks& v, size_t k, OperandStop stops = isBoundary)
 }
 
 /// Replaces the operands v[begin, k) and v[k + 1, j) of the operator at k
-/// by the call fn((left), (right)).
-void callInPlace(Toks& v, size_t begin, size_t k, size_t j, const QString& fn)
+/// by the call fn((left), (right)), or fn((left), (right), kinds) with kinds
+/// given (see operandKinds).
+void callInPlace(Toks& v, size_t begin, size_t k, size_t j, const QString& fn, int kinds = -1)
 {
     const int pos = v[k].pos;
     Toks repl;
@@ -235,6 +236,10 @@ void callInPlace(Toks& v, size_t begin, size_t k, size_t j, const QString& fn)
     repl.push_back({T::LParen, QStringLiteral("("), pos});
     repl.insert(repl.end(), v.begin() + static_cast<long>(k + 1), v.begin() + static_cast<long>(j));
     repl.push_back({T::RParen, QStringLiteral(")"), pos});
+    if (kinds >= 0) {
+        repl.push_back({T::Comma, QStringLiteral(","), pos});
+        repl.push_back({T::Num, QString::number(kinds), pos});
+    }
     repl.push_back({T::RParen, QStringLiteral(")"), pos});
     v.erase(v.begin() + static_cast<long>(begin), v.begin() + static_cast<long>(j));
     v.insert(v.begin() + static_cast<long>(begin), repl.begin(), repl.end());
@@ -477,6 +482,12 @@ bool endsSumRight(const Toks& v, size_t i)
     return isBoundary(v, i);
 }
 
+/// The third argument of jet_add, jet_sub and jet_mul: which of the two
+/// operands has the type Date (1 the left, 2 the right). The function reads
+/// the stored form of a date only in an operand the translation says is a
+/// date: text is read as a number whatever its shape.
+int operandKinds(Ty left, Ty right) { return (left == Ty::Date ? 1 : 0) | (right == Ty::Date ? 2 : 0); }
+
 /// Rewrites each binary op (one of ops) whose operands are not both sure to
 /// be numbers into a call of the function that gives the engine's value.
 void rewriteArithmetic(Toks& v, const StatementColumns& cols, std::initializer_list<std::pair<const char*, const char*>> ops,
@@ -497,7 +508,8 @@ void rewriteArithmetic(Toks& v, const StatementColumns& cols, std::initializer_l
             throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
         if (surelyWhole(v, begin, k, cols) && surelyWhole(v, k + 1, j, cols))
             continue;   // whole numbers: SQLite's own arithmetic gives the same
-        callInPlace(v, begin, k, j, QString::fromLatin1(fn));
+        const int kinds = operandKinds(typeOf(v, begin, k, cols), typeOf(v, k + 1, j, cols));
+        callInPlace(v, begin, k, j, QString::fromLatin1(fn), kinds);
         k = begin;
     }
 }
@@ -527,8 +539,9 @@ void rewriteNegation(Toks& v, const StatementColumns& cols)
         const size_t j = operandEnd(v, k, endsNegated);
         if (j == k + 1 || (j == k + 2 && v[k + 1].t == T::Num) || surelyWhole(v, k + 1, j, cols))
             continue;
+        const int kinds = operandKinds(Ty::Integer, typeOf(v, k + 1, j, cols));
         v.insert(v.begin() + static_cast<long>(k), Tok{T::Num, QStringLiteral("0"), v[k].pos});
-        callInPlace(v, k, k + 1, j + 1, QStringLiteral("jet_sub"));
+        callInPlace(v, k, k + 1, j + 1, QStringLiteral("jet_sub"), kinds);
     }
 }
 
@@ -716,8 +729,8 @@ bool numberLiteral(const Toks& v, size_t a, size_t b, double& d)
 
 // A date compared with a number compares its serial with the number, as the
 // engine compares them (SQLite would compare the stored text with the
-// number, and a number is always less than text). The date side is a date
-// literal, a Date column, or an expression that may give a date (date
+// number, and a number is always less than text). The date side is an
+// expression whose type is Date (a date literal, a Date column, date
 // arithmetic, Date(), Now(), CDATE); the number side a number literal, a
 // whole-number expression or a number column. A Date column against a number
 // literal within the date range compares with the date of that serial,
@@ -729,26 +742,8 @@ void datesComparedWithNumbers(Toks& v, const StatementColumns& cols)
     auto isDateColumn = [&](size_t a, size_t b) {
         return isColumnRef(v, a, b) && cols.typeOf(v[b - 1].text) == dbDate;
     };
-    // An expression that may give a date: by its type where the type is
-    // known, else by the calls that may give one.
-    auto mayGiveDate = [&](size_t a, size_t b) {
-        const Ty known = typeOf(v, a, b, cols);
-        if (known == Ty::Date)
-            return true;
-        if (known != Ty::Unknown && known != Ty::Mixed)
-            return false;
-        if (b == a + 1 && v[a].t == T::Date)
-            return true;
-        if (isColumnRef(v, a, b))
-            return isDateColumn(a, b);
-        for (size_t i = a; i + 1 < b; ++i)
-            if (v[i].t == T::Word && v[i + 1].t == T::LParen
-                && (v[i].is("jet_add") || v[i].is("jet_sub") || v[i].is("jet_mul") || v[i].is("jet_date")
-                    || v[i].is("jet_now") || v[i].is("jet_cdate") || v[i].is("DATE") || v[i].is("NOW")
-                    || v[i].is("CDATE")))
-                return true;
-        return false;
-    };
+    // An expression whose type is Date.
+    auto mayGiveDate = [&](size_t a, size_t b) { return typeOf(v, a, b, cols) == Ty::Date; };
     auto isNumber = [&](size_t a, size_t b) {
         if (a >= b)
             return false;
@@ -1423,10 +1418,43 @@ bool takesText(const Tok& fn)
     return names.contains(up);
 }
 
+/// Functions (and the calls the translator writes for operators) that take
+/// numbers: a Date among their arguments goes as its serial.
+bool takesNumber(const Tok& fn)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("JET_DIV"), QStringLiteral("JET_IDIV"), QStringLiteral("JET_POW"), QStringLiteral("CDBL"),
+        QStringLiteral("CLNG"),    QStringLiteral("CINT"),     QStringLiteral("CSNG"),    QStringLiteral("CBYTE"),
+        QStringLiteral("CBOOL"),   QStringLiteral("CCUR"),     QStringLiteral("CDEC"),
+    };
+    return fn.t == T::Word && names.contains(fn.text.toUpper());
+}
+
 void dateTexts(Toks& v, const StatementColumns& cols)
 {
     for (size_t k = v.size(); k-- > 0;) {
-        if (k + 1 < v.size() && v[k + 1].t == T::LParen && takesText(v[k])) {
+        if (k + 1 < v.size() && v[k + 1].t == T::LParen && takesNumber(v[k])) {
+            // A date where a number is taken is its serial; text in a date's
+            // shape is text, read as a number or refused.
+            const auto args = callArguments(v, k + 1);
+            for (auto it = args.rbegin(); it != args.rend(); ++it)
+                if (typeOf(v, it->first, it->second, cols) == Ty::Date)
+                    wrapCall(v, it->first, it->second, "jet_serial");
+        } else if (v[k].is("MOD")) {
+            const size_t a = operandStart(v, k, endsModOperand);
+            const size_t j = operandEnd(v, k, endsModOperand);
+            if (j > k + 1 && typeOf(v, k + 1, j, cols) == Ty::Date)
+                wrapCall(v, k + 1, j, "jet_serial");
+            if (a < k && typeOf(v, a, k, cols) == Ty::Date) {
+                wrapCall(v, a, k, "jet_serial");
+                k += 3;   // on to the operand's own tokens, now after jet_serial(
+            }
+        } else if (k + 1 < v.size() && v[k + 1].t == T::LParen && v[k].is("FORMAT")) {
+            // Format of a date formats the date; of text, the text as it is.
+            const auto args = callArguments(v, k + 1);
+            if (!args.empty() && typeOf(v, args[0].first, args[0].second, cols) == Ty::Date)
+                v[k].text = QStringLiteral("jet_format_date");
+        } else if (k + 1 < v.size() && v[k + 1].t == T::LParen && takesText(v[k])) {
             const auto args = callArguments(v, k + 1);
             for (auto it = args.rbegin(); it != args.rend(); ++it)
                 if (typeOf(v, it->first, it->second, cols) == Ty::Date)
