@@ -269,16 +269,23 @@ bool isColumnRef(const Toks& v, size_t a, size_t b)
     return true;
 }
 
-StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf)
+StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf, const ExternalColumnsOf& externalColumnsOf)
 {
     StatementColumns s;
-    if (!columnsOf)
-        return s;
     QSet<QString> seen;
     for (size_t i = 0; i + 1 < v.size(); ++i) {
         if (!(v[i].is("FROM") || v[i].is("JOIN") || v[i].is("UPDATE") || v[i].is("INTO")))
             continue;
         const Tok& t = v[i + 1];
+        if (externalColumnsOf && !v[i].is("INTO") && t.t == T::Name && isExternalSpec(t.text) && i + 3 < v.size()
+            && v[i + 2].t == T::Dot && (v[i + 3].t == T::Name || v[i + 3].t == T::Word)) {
+            ColumnList cols = externalColumnsOf(t.text, v[i + 3].text);
+            if (!cols.empty())
+                s.tables.push_back(std::move(cols));
+            continue;
+        }
+        if (!columnsOf)
+            continue;
         if ((t.t != T::Name && t.t != T::Word) || t.is("SELECT") || (t.t == T::Name && isExternalSpec(t.text)))
             continue;
         if (i + 2 < v.size() && v[i + 2].t == T::Dot)

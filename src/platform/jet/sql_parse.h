@@ -61,8 +61,9 @@ struct StatementColumns {
     int typeOf(const QString& column) const;
 };
 
-/// The columns of the tables v names, by columnsOf.
-StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf);
+/// The columns of the tables v names, by columnsOf, and of the tables of
+/// other databases it reads, by externalColumnsOf.
+StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf, const ExternalColumnsOf& externalColumnsOf = {});
 
 /// The type of a value of the dialect (see sql_types.h for its rules).
 enum class Ty {

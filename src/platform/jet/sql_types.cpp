@@ -269,6 +269,81 @@ Expr typedExpression(const Toks& v, size_t a, size_t b, const StatementColumns& 
     return e;
 }
 
+std::vector<SelectItem> selectListAt(const Toks& v, size_t sel)
+{
+    std::vector<SelectItem> out;
+    size_t j = sel + 1;
+    while (j < v.size() && (v[j].is("DISTINCT") || v[j].is("DISTINCTROW") || v[j].is("ALL")))
+        ++j;
+    if (j + 1 < v.size() && v[j].is("TOP"))
+        j += 2;
+    size_t start = j, as = 0;
+    for (size_t k = j; k <= v.size(); ++k) {
+        const bool end = k == v.size() || v[k].t == T::RParen || v[k].is("FROM") || v[k].is("INTO");
+        if (!end && v[k].t == T::LParen) {
+            k = pastClose(v, k) - 1;
+            continue;
+        }
+        if (!end && v[k].is("AS") && !as)
+            as = k;
+        if (end || v[k].t == T::Comma) {
+            SelectItem item;
+            item.a = start;
+            item.b = as ? as : k;
+            if (as && as + 1 < k)
+                item.name = v[as + 1].text;
+            else if (isColumnRef(v, item.a, item.b))
+                item.name = v[item.b - 1].text;
+            out.push_back(item);
+            if (end)
+                break;
+            start = k + 1;
+            as = 0;
+        }
+    }
+    return out;
+}
+
+void addDerivedTables(const Toks& v, StatementColumns& cols)
+{
+    std::vector<ColumnList> derived;
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+        if (v[i].t != T::LParen || !v[i + 1].is("SELECT"))
+            continue;
+        // A table of FROM or JOIN: after FROM, JOIN, or a comma of a FROM list.
+        bool table = v[i - 1].is("FROM") || v[i - 1].is("JOIN");
+        if (v[i - 1].t == T::Comma) {
+            int depth = 0;
+            for (size_t k = i - 1; k-- > 0;) {
+                if (v[k].t == T::RParen)
+                    ++depth;
+                else if (v[k].t == T::LParen && depth-- == 0)
+                    break;
+                if (depth == 0 && (v[k].is("FROM") || v[k].is("SELECT") || v[k].is("WHERE") || v[k].is("SET"))) {
+                    table = v[k].is("FROM");
+                    break;
+                }
+            }
+        }
+        if (!table)
+            continue;
+        ColumnList columns;
+        for (const SelectItem& item : selectListAt(v, i + 1)) {
+            if (item.name.isEmpty() || item.b <= item.a)
+                continue;
+            ColumnInfo c;
+            c.name = item.name;
+            c.type = fieldTypeOf(typeOf(v, item.a, item.b, cols));
+            if (c.type != 0)
+                columns.push_back(c);
+        }
+        if (!columns.empty())
+            derived.push_back(std::move(columns));
+    }
+    for (ColumnList& c : derived)
+        cols.tables.push_back(std::move(c));
+}
+
 Ty typeOf(const Toks& v, size_t a, size_t b, const StatementColumns& cols)
 {
     if (a >= b || b > v.size())

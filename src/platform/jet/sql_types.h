@@ -23,6 +23,20 @@ Expr typedExpression(const Toks& v, size_t a, size_t b, const StatementColumns& 
 /// with the translator's jet_* calls in it. Unknown for what it cannot read.
 Ty typeOf(const Toks& v, size_t a, size_t b, const StatementColumns& cols);
 
+/// The items of the select list of the SELECT at v[sel]: each item's span
+/// (without its AS name) and its name (the AS name, else a column's own
+/// name, else "").
+struct SelectItem {
+    size_t a = 0, b = 0;
+    QString name;
+};
+std::vector<SelectItem> selectListAt(const Toks& v, size_t sel);
+
+/// Adds to cols the columns of each subquery that stands as a table in a
+/// FROM or JOIN (FROM (SELECT a AS x ...) AS d), each typed by its
+/// expression, so that the outer query's references to them have types.
+void addDerivedTables(const Toks& v, StatementColumns& cols);
+
 /// The type of a column of the field type.
 Ty typeOfField(int fieldType);
 /// The field type that holds values of the type; 0 when none is sure.

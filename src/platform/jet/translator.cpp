@@ -1603,6 +1603,23 @@ std::vector<int> selectItemTypes(const Toks& v, const StatementColumns& cols)
     std::vector<int> out;
     for (const auto& [a, b] : outerSelectItems(v))
         out.push_back(b > a ? fieldTypeOf(typeOf(v, a, b, cols)) : 0);
+    // SELECT * FROM (SELECT ...) [AS] d: the subquery's columns, typed by
+    // their expressions.
+    if (out.empty() && v.size() > 5 && v[0].is("SELECT") && v[1].op("*") && v[2].is("FROM") && v[3].t == T::LParen
+        && v[4].is("SELECT")) {
+        size_t e = pastClose(v, 3);
+        if (e < v.size() && v[e].is("AS"))
+            ++e;
+        if (e < v.size() && (v[e].t == T::Name || (v[e].t == T::Word && !isBoundaryWord(v[e]))))
+            ++e;
+        if (e == v.size() || v[e].is("WHERE") || v[e].is("ORDER")) {
+            for (const SelectItem& item : selectListAt(v, 4)) {
+                if (item.b > item.a && v[item.b - 1].op("*"))
+                    return {};
+                out.push_back(item.b > item.a ? fieldTypeOf(typeOf(v, item.a, item.b, cols)) : 0);
+            }
+        }
+    }
     return out;
 }
 
@@ -2792,7 +2809,7 @@ QString dateLiteralToStored(const QString& inner)
     return d ? storedDate(*d) : QString();
 }
 
-Translated translate(const QString& sql, const ColumnsOf& columnsOf)
+Translated translate(const QString& sql, const ColumnsOf& columnsOf, const ExternalColumnsOf& externalColumnsOf)
 {
     Toks v = tokenize(sql);
     while (!v.empty() && v.back().t == T::Semi)
@@ -2808,8 +2825,10 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf)
     rewriteConcat(v);
     rewriteWholeDivision(v);
     rewriteDivision(v);
-    // Every column's type, for the places that depend on a value's type.
-    const StatementColumns typed = statementColumns(v, columnsOf);
+    // Every column's type, for the places that depend on a value's type:
+    // the tables' columns and those of the subqueries that stand as tables.
+    StatementColumns typed = statementColumns(v, columnsOf, externalColumnsOf);
+    addDerivedTables(v, typed);
     dateTexts(v, typed);
     refuseTypeMismatches(v, typed);
     const std::vector<int> itemTypes = selectItemTypes(v, typed);

@@ -77,13 +77,18 @@ struct Translated {
 /// The columns of a table of the database a statement runs on, in order;
 /// empty when there is no such table.
 using ColumnsOf = std::function<ColumnList(const QString& table)>;
+/// The columns of a table of another database ([spec].[name] in FROM or
+/// JOIN); empty when they cannot be read.
+using ExternalColumnsOf = std::function<ColumnList(const QString& spec, const QString& name)>;
 
 /// Translates one statement. Throws JetError on a syntax it does not know.
 /// With columnsOf, every value an UPDATE or INSERT writes into a column that
 /// is not text is passed through jet_put, the engine's conversion of a value
 /// written into a column (coerce): the statement then stores what the grid
 /// would store and refuses what it refuses.
-Translated translate(const QString& jetSql, const ColumnsOf& columnsOf = {});
+/// With externalColumnsOf, the columns of the other databases' tables it
+/// reads have their types too.
+Translated translate(const QString& jetSql, const ColumnsOf& columnsOf = {}, const ExternalColumnsOf& externalColumnsOf = {});
 
 /// Translates an expression (a WHERE condition or a find criterion). With the
 /// columns of the table it is tested on, the operators and comparisons that

@@ -680,4 +680,37 @@ TEST_F(DialectValues, AResultColumnHasItsExpressionsType)
               QStringList{QStringLiteral("2000|12345678901234.5678|1/3/2003 1:00:00 PM")});
 }
 
+// A column of a subquery has its expression's type too: a derived table's
+// columns in the outer query, its columns under SELECT *, and a subquery that
+// stands as a value. After a Null first row the dates are dates and the
+// amounts amounts, in the rows read and in a table SELECT ... INTO makes.
+TEST_F(DialectValues, AColumnOfASubqueryHasItsExpressionsType)
+{
+    db.execute(QStringLiteral("CREATE TABLE r (k LONG, n DOUBLE, c CURRENCY, d DATETIME)"));
+    db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (1, Null, Null, Null)"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (2, 1000, '2.5', #1/2/2003 13:00#)"),
+               jet::dbFailOnError);
+    const struct {
+        const char* sql;
+        QStringList rows;
+    } cases[] = {
+        {"SELECT e + 1 AS f FROM (SELECT k, d + 1 AS e FROM r) AS x ORDER BY k",
+         {QStringLiteral("<null>"), QStringLiteral("1/4/2003 1:00:00 PM")}},
+        {"SELECT e, a FROM (SELECT k, d + 1 AS e, c + 0 AS a FROM r) AS x ORDER BY k",
+         {QStringLiteral("<null>|<null>"), QStringLiteral("1/3/2003 1:00:00 PM|2.5")}},
+        {"SELECT * FROM (SELECT k, d + 1 AS e, n * 2 AS q FROM r) AS x ORDER BY k",
+         {QStringLiteral("1|<null>|<null>"), QStringLiteral("2|1/3/2003 1:00:00 PM|2000")}},
+        {"SELECT k, (SELECT MAX(d) FROM r) + 1 AS e FROM r ORDER BY k",
+         {QStringLiteral("1|1/3/2003 1:00:00 PM"), QStringLiteral("2|1/3/2003 1:00:00 PM")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+    ASSERT_EQ(run(QStringLiteral("SELECT e, a INTO r3 FROM (SELECT k, d + 1 AS e, c + 0 AS a FROM r) AS x ORDER BY k")),
+              QString());
+    const jet::TableDef def = db.tableDef(QStringLiteral("r3"));
+    ASSERT_EQ(def.fields.size(), 2u);
+    EXPECT_EQ(def.fields[0].type, jet::dbDate);
+    EXPECT_EQ(def.fields[1].type, jet::dbCurrency);
+}
+
 } // namespace

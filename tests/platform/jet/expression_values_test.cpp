@@ -117,6 +117,48 @@ TEST_F(ExpressionValues, EachExpressionGivesTheDialectsValueOrItsError)
         EXPECT_EQ(eval(QString::fromLatin1(c.expression)).toStdString(), c.value) << c.expression;
 }
 
+// Text is text whatever its shape: a Text value in the stored form of a date
+// ("2003-01-02 00:00:00", as a plain import keeps it) is read as a number
+// where a number is taken, and that is a type mismatch; it never becomes a
+// date. A Date value stays a date in the same places.
+TEST_F(ExpressionValues, TextShapedLikeAStoredDateIsNeverADate)
+{
+    db.execute(QStringLiteral("CREATE TABLE s (sd TEXT(50), dt DATETIME)"));
+    db.execute(QStringLiteral("INSERT INTO s VALUES (\"2003-01-02 00:00:00\", #1/2/2003#)"));
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"sd + 1", kMismatch},
+        {"1 + sd", kMismatch},
+        {"sd - 1", kMismatch},
+        {"sd * 2", kMismatch},
+        {"-sd", kMismatch},
+        {"sd / 2", kMismatch},
+        {"sd \\ 2", kMismatch},
+        {"sd Mod 2", kMismatch},
+        {"sd ^ 2", kMismatch},
+        {"CDBL(sd)", kMismatch},
+        {"CLNG(sd)", kMismatch},
+        {"sd + sd", "2003-01-02 00:00:002003-01-02 00:00:00"},
+        {"FORMAT(sd)", "2003-01-02 00:00:00"},
+        {"CDATE(sd) + 1", "1/3/2003"},
+        // the Date column in the same places
+        {"dt + 1", "1/3/2003"},
+        {"-dt", "12/26/1796"},
+        {"dt / 2", "18811.5"},
+        {"dt \\ 2", "18811"},
+        {"dt Mod 7", "5"},
+        {"CDBL(dt)", "37623"},
+        {"CLNG(dt)", "37623"},
+        {"FORMAT(dt)", "1/2/2003"},
+        {"FORMAT(dt, \"yyyy\")", "2003"},
+        {"(SELECT MAX(dt) FROM s) + 1", "1/3/2003"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(QString::fromLatin1(c.expression), QStringLiteral("s")).toStdString(), c.value) << c.expression;
+}
+
 TEST_F(ExpressionValues, StatementsStoreDatesAndSelectByDateArithmetic)
 {
     EXPECT_EQ(run(QStringLiteral("UPDATE t SET dt = dt + 1")), QString());
