@@ -1,6 +1,7 @@
 // From the engine's SQL dialect to SQLite's, in three parts: sql_parse reads
-// the statement into tokens, sql_types gives each expression its type, and
-// translator.cpp writes SQLite's text, deciding by those types. A tokenizer reads the statement
+// the statement into tokens and its expressions into trees, sql_types gives
+// every node its type, and sql_emit writes SQLite's text, deciding by those
+// types; translator.cpp knows the statements' shapes. A tokenizer reads the statement
 // (bracketed names, "..." and '...' literals with doubled quotes, #date#
 // literals, numbers, operators); the statement's shape is recognised from its
 // first words; the tokens are written out again as SQLite text with the
