@@ -553,7 +553,27 @@ private:
         }
         while (op("^")) {
             ++i_;
-            t = binary(std::move(t), QStringLiteral("^"), sign());
+            t = binary(std::move(t), QStringLiteral("^"), exponent());
+        }
+        return t;
+    }
+    /// The right operand of ^: one term with its signs (2 ^ -1), so that ^
+    /// goes from the left (2 ^ 3 ^ 2 is (2 ^ 3) ^ 2).
+    Expr exponent()
+    {
+        if (op("-") || op("+")) {
+            const size_t a = i_;
+            const QString o = at().text;
+            ++i_;
+            Expr inner = exponent();
+            Expr e = node(Expr::K::Unary, a, inner.b, o);
+            e.kids.push_back(std::move(inner));
+            return e;
+        }
+        Expr t = primary();
+        if (word("COLLATE")) {
+            i_ = std::min(i_ + 2, end_);
+            t.b = i_;
         }
         return t;
     }

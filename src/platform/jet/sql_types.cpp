@@ -180,7 +180,7 @@ Ty callType(const QString& name, const std::vector<Expr>& kids)
         return Ty::Integer;
     if (base == QLatin1String("CBYTE"))
         return Ty::Byte;
-    if (base == QLatin1String("CDBL") || base == QLatin1String("VAL") || base == QLatin1String("DIV")
+    if (base == QLatin1String("CDBL") || base == QLatin1String("CDEC") || base == QLatin1String("VAL") || base == QLatin1String("DIV")
         || base == QLatin1String("SERIAL") || base == QLatin1String("AVG") || base == QLatin1String("CURAVG")
         || base == QLatin1String("POW") || base == QLatin1String("UNITS"))
         return Ty::Double;
