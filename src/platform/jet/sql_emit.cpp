@@ -357,61 +357,11 @@ namespace {
 
 // ---- arithmetic ---------------------------------------------------------------
 
-bool isWholeType(int type)
-{
-    switch (type) {
-    case dbBoolean: case dbByte: case dbInteger: case dbLong:
-        return true;
-    default: return false;
-    }
-}
-
-/// Functions whose value is always a whole number (or Null).
-bool wholeFunction(const Tok& t)
-{
-    static const QSet<QString> names = {
-        QStringLiteral("LEN"),   QStringLiteral("CLNG"),   QStringLiteral("CINT"),     QStringLiteral("CBYTE"),
-        QStringLiteral("CBOOL"), QStringLiteral("INSTR"),  QStringLiteral("ASC"),      QStringLiteral("COUNT"),
-        QStringLiteral("ISNULL"), QStringLiteral("JET_IDIV"), QStringLiteral("JET_MOD"),
-    };
-    return t.t == T::Word && names.contains(t.text.toUpper());
-}
-
-/// v[a, b) is sure to give a whole number (or Null): whole literals, columns
-/// of a whole-number type, whole-number functions, and + - * between them.
-/// SQLite's arithmetic of such numbers is the engine's, without a date to
-/// misread or a double to run past its range.
+/// v[a, b) is sure to give a whole number SQLite computes as the dialect
+/// does (sqliteWhole).
 bool surelyWhole(const Toks& v, size_t a, size_t b, const StatementColumns& cols)
 {
-    if (a >= b)
-        return false;
-    for (size_t i = a; i < b;) {
-        const Tok& t = v[i];
-        const bool wholeLiteral = t.t == T::Num && std::all_of(t.text.begin(), t.text.end(), [](QChar c) { return c.isDigit(); })
-                                  && t.text.size() < 10;
-        if (wholeLiteral || t.op("+") || t.op("-") || t.op("*") || t.is("TRUE") || t.is("FALSE") || t.is("NULL")) {
-            ++i;
-        } else if (t.t == T::LParen) {
-            const size_t e = std::min(pastClose(v, i), b);
-            if (e < i + 2 || !surelyWhole(v, i + 1, e - 1, cols))
-                return false;
-            i = e;
-        } else if (i + 1 < b && v[i + 1].t == T::LParen) {
-            if (!wholeFunction(t))
-                return false;
-            i = std::min(pastClose(v, i + 1), b);
-        } else if (t.t == T::Name || (t.t == T::Word && !isBoundaryWord(t))) {
-            size_t j = i;
-            while (j + 2 < b && v[j + 1].t == T::Dot)
-                j += 2;
-            if (!isWholeType(cols.typeOf(v[j].text)))
-                return false;
-            i = j + 1;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return a < b && sqliteWhole(typedExpression(v, a, b, cols));
 }
 
 /// v[i] is the operator op between two operands (not a sign, not the * of
@@ -515,9 +465,10 @@ void rewriteArithmetic(Toks& v, const StatementColumns& cols, std::initializer_l
         const size_t j = operandEnd(v, k, rightStop);
         if (begin == k || j == k + 1)
             throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
-        if (surelyWhole(v, begin, k, cols) && surelyWhole(v, k + 1, j, cols))
+        const Expr left = typedExpression(v, begin, k, cols), right = typedExpression(v, k + 1, j, cols);
+        if (sqliteWhole(left) && sqliteWhole(right))
             continue;   // whole numbers: SQLite's own arithmetic gives the same
-        const int kinds = operandKinds(typeOf(v, begin, k, cols), typeOf(v, k + 1, j, cols));
+        const int kinds = operandKinds(left.ty, right.ty);
         callInPlace(v, begin, k, j, QString::fromLatin1(fn), kinds);
         k = begin;
     }

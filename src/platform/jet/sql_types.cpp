@@ -5,6 +5,7 @@
 #include "platform/jet/sql_types.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace jet::sql {
 
@@ -267,6 +268,28 @@ Expr typedExpression(const Toks& v, size_t a, size_t b, const StatementColumns& 
     Expr e = parseExpression(v, a, b);
     typeTree(e, cols);
     return e;
+}
+
+bool sqliteWhole(const Expr& e)
+{
+    static const QSet<QString> wholeFunctions = {
+        QStringLiteral("LEN"),    QStringLiteral("CLNG"),     QStringLiteral("CINT"),    QStringLiteral("CBYTE"),
+        QStringLiteral("CBOOL"),  QStringLiteral("INSTR"),    QStringLiteral("ASC"),     QStringLiteral("COUNT"),
+        QStringLiteral("ISNULL"), QStringLiteral("JET_IDIV"), QStringLiteral("JET_MOD"),
+    };
+    switch (e.k) {
+    case Expr::K::Number:
+        return e.text.size() < 10 && std::all_of(e.text.begin(), e.text.end(), [](QChar c) { return c.isDigit(); });
+    case Expr::K::Bool: case Expr::K::Null: return true;
+    case Expr::K::Column: return isWhole(e.ty);
+    case Expr::K::Call: return wholeFunctions.contains(e.op);
+    case Expr::K::Paren: return sqliteWhole(e.kids[0]);
+    case Expr::K::Unary: return e.op != QLatin1String("NOT") && sqliteWhole(e.kids[0]);
+    case Expr::K::Binary:
+        return (e.op == QLatin1String("+") || e.op == QLatin1String("-") || e.op == QLatin1String("*"))
+               && sqliteWhole(e.kids[0]) && sqliteWhole(e.kids[1]);
+    default: return false;
+    }
 }
 
 std::vector<SelectItem> selectListAt(const Toks& v, size_t sel)

@@ -23,6 +23,13 @@ Expr typedExpression(const Toks& v, size_t a, size_t b, const StatementColumns& 
 /// with the translator's jet_* calls in it. Unknown for what it cannot read.
 Ty typeOf(const Toks& v, size_t a, size_t b, const StatementColumns& cols);
 
+/// The typed expression is sure to give a whole number (or Null) that
+/// SQLite's own + - * compute as the dialect does, without a date to misread
+/// or a double to run past its range: whole literals below 10 digits, Yes/No
+/// and Null, columns of a whole-number type, the functions that give whole
+/// numbers, and signs, + - * between them.
+bool sqliteWhole(const Expr& e);
+
 /// The items of the select list of the SELECT at v[sel]: each item's span
 /// (without its AS name) and its name (the AS name, else a column's own
 /// name, else "").
