@@ -275,8 +275,12 @@ int sizeOfType(int type)
 /// an expression takes the type of the expression (itemTypes, from the
 /// translation); only an expression whose type the translation does not know
 /// takes the kind of its first value.
-ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector<int>& itemTypes = {})
+ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector<int>& itemTypesIn = {})
 {
+    // The types are the columns' in order: a count that differs from the
+    // result's types none of them.
+    static const std::vector<int> none;
+    const std::vector<int>& itemTypes = static_cast<int>(itemTypesIn.size()) == s.columnCount() ? itemTypesIn : none;
     ColumnList cols;
     QStringList seen;
     stepped = false;
@@ -317,10 +321,8 @@ ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector
                 continue;
             }
             const int st = hasRow ? sqlite3_column_type(s.get(), i) : SQLITE_NULL;
-            bool looksDate = false;
-            if (st == SQLITE_TEXT)
-                looksDate = looksStoredDate(s.value(i, dbText).toString());
-            c.type = st == SQLITE_NULL ? dbText : fieldTypeOfStorage(st, looksDate);
+            // Text is text: a value in a date's stored form is no date by its shape.
+            c.type = st == SQLITE_NULL ? dbText : fieldTypeOfStorage(st);
             if (st == SQLITE_BLOB && currencyOfBlob(sqlite3_column_blob(s.get(), i), sqlite3_column_bytes(s.get(), i)))
                 c.type = dbCurrency;
             if (c.type == dbCurrency)

@@ -1587,28 +1587,182 @@ std::vector<std::pair<size_t, size_t>> outerSelectItems(const Toks& v)
 
 } // namespace
 
-/// The field type of each item of the outermost select list (0 where the
-/// type is not known here); empty when the list has a *.
+namespace {
+
+/// The spans of the Date values of IIf and Nz calls whose value is Mixed,
+/// from e down through such calls.
+void mixedDates(const Expr& e, std::vector<std::pair<size_t, size_t>>& out)
+{
+    if (e.k == Expr::K::Paren) {
+        mixedDates(e.kids[0], out);
+        return;
+    }
+    if (e.k != Expr::K::Call || e.ty != Ty::Mixed)
+        return;
+    size_t first = 0, last = 0;
+    if (e.op == QLatin1String("IIF") && e.kids.size() == 3) {
+        first = 1;
+        last = 2;
+    } else if (e.op == QLatin1String("NZ") && e.kids.size() == 2) {
+        last = 1;
+    } else {
+        return;
+    }
+    for (size_t i = first; i <= last; ++i) {
+        if (e.kids[i].ty == Ty::Date)
+            out.emplace_back(e.kids[i].a, e.kids[i].b);
+        else
+            mixedDates(e.kids[i], out);
+    }
+}
+
+} // namespace
+
+void mixedResultsAsText(Toks& v, const StatementColumns& cols)
+{
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (const auto& [a, b] : outerSelectItems(v))
+        if (b > a)
+            mixedDates(typedExpression(v, a, b, cols), spans);
+    std::sort(spans.begin(), spans.end());
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+        wrapCall(v, it->first, it->second, "jet_dtext");
+}
+
+namespace {
+
+/// A source of a FROM clause and the field types of the columns SQLite's *
+/// gives for it, in order.
+struct Source {
+    QString alias;
+    std::vector<int> types;
+};
+
+/// The name after a source (AS x, or x), "" without one; i past it.
+QString aliasAt(const Toks& v, size_t& i, size_t b)
+{
+    if (i < b && v[i].is("AS"))
+        ++i;
+    if (i < b && (v[i].t == T::Name || (v[i].t == T::Word && !isBoundaryWord(v[i]) && !v[i].is("OUTER"))))
+        return v[i++].text;
+    return {};
+}
+
+/// The sources of the FROM clause v[a, b) in the order SQLite's * takes
+/// their columns; false where one is not known here (then no column is typed
+/// by this: a wrong count would type the wrong columns).
+bool fromSources(const Toks& v, size_t a, size_t b, const StatementColumns& cols, std::vector<Source>& out)
+{
+    size_t i = a;
+    while (i < b) {
+        const Tok& t = v[i];
+        // (a RIGHT JOIN stays as written where the select list has a *)
+        if (t.t == T::Comma || t.is("INNER") || t.is("LEFT") || t.is("RIGHT") || t.is("OUTER") || t.is("JOIN")) {
+            ++i;
+        } else if (t.is("ON")) {
+            for (++i; i < b && !(v[i].t == T::Comma || v[i].is("INNER") || v[i].is("LEFT") || v[i].is("RIGHT")
+                                 || v[i].is("JOIN"));)
+                i = v[i].t == T::LParen ? pastClose(v, i) : i + 1;
+        } else if (t.t == T::LParen) {
+            const size_t close = pastClose(v, i);
+            if (close > b)
+                return false;
+            if (v[i + 1].is("SELECT")) {
+                Source s;
+                for (const SelectItem& item : selectListAt(v, i + 1)) {
+                    if (item.b <= item.a || v[item.b - 1].op("*"))
+                        return false;
+                    s.types.push_back(fieldTypeOf(typeOf(v, item.a, item.b, cols)));
+                }
+                i = close;
+                s.alias = aliasAt(v, i, b);
+                out.push_back(std::move(s));
+            } else {
+                if (!fromSources(v, i + 1, close - 1, cols, out))
+                    return false;
+                i = close;
+            }
+        } else if (t.t == T::Name || t.t == T::Word) {
+            const ColumnList* table = nullptr;
+            Source s;
+            if (t.t == T::Name && isExternalSpec(t.text) && i + 2 < b && v[i + 1].t == T::Dot) {
+                table = cols.table(StatementColumns::externalKey(t.text, v[i + 2].text));
+                s.alias = v[i + 2].text;
+                i += 3;
+            } else {
+                table = cols.table(StatementColumns::tableKey(t.text));
+                s.alias = t.text;
+                ++i;
+            }
+            if (!table)
+                return false;
+            for (const ColumnInfo& c : *table)
+                s.types.push_back(c.type);
+            const QString alias = aliasAt(v, i, b);
+            if (!alias.isEmpty())
+                s.alias = alias;
+            out.push_back(std::move(s));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The first w outside parentheses; SIZE_MAX when none.
+size_t outerWord(const Toks& v, const char* w)
+{
+    for (size_t i = 0; i < v.size(); i = v[i].t == T::LParen ? pastClose(v, i) : i + 1)
+        if (v[i].is(w))
+            return i;
+    return SIZE_MAX;
+}
+
+/// The type of a select item's value as its result column holds it.
+int resultType(const Toks& v, size_t a, size_t b, const StatementColumns& cols)
+{
+    const Ty t = b > a ? typeOf(v, a, b, cols) : Ty::Unknown;
+    return t == Ty::Mixed ? dbMemo : fieldTypeOf(t);   // values of kinds that differ are text (mixedResultsAsText)
+}
+
+} // namespace
+
+/// The field type of each column of the outermost select's result (0 where
+/// the type is not known here): each item's type, a * or x.* the types of
+/// its sources' columns; empty where the columns a * gives are not known.
 std::vector<int> selectItemTypes(const Toks& v, const StatementColumns& cols)
 {
+    if (v.empty() || !v[0].is("SELECT"))
+        return {};
+    const std::vector<SelectItem> items = selectListAt(v, 0);
+    const bool star = std::any_of(items.begin(), items.end(), [&](const SelectItem& it) {
+        return it.b > it.a && v[it.b - 1].op("*");
+    });
+    std::vector<Source> sources;
+    if (star) {
+        const size_t from = outerWord(v, "FROM");
+        if (from == SIZE_MAX || outerWord(v, "UNION") != SIZE_MAX)
+            return {};
+        size_t end = from + 1;
+        while (end < v.size() && !(v[end].is("WHERE") || v[end].is("GROUP") || v[end].is("ORDER") || v[end].is("HAVING")))
+            end = v[end].t == T::LParen ? pastClose(v, end) : end + 1;
+        if (!fromSources(v, from + 1, end, cols, sources))
+            return {};
+    }
     std::vector<int> out;
-    for (const auto& [a, b] : outerSelectItems(v))
-        out.push_back(b > a ? fieldTypeOf(typeOf(v, a, b, cols)) : 0);
-    // SELECT * FROM (SELECT ...) [AS] d: the subquery's columns, typed by
-    // their expressions.
-    if (out.empty() && v.size() > 5 && v[0].is("SELECT") && v[1].op("*") && v[2].is("FROM") && v[3].t == T::LParen
-        && v[4].is("SELECT")) {
-        size_t e = pastClose(v, 3);
-        if (e < v.size() && v[e].is("AS"))
-            ++e;
-        if (e < v.size() && (v[e].t == T::Name || (v[e].t == T::Word && !isBoundaryWord(v[e]))))
-            ++e;
-        if (e == v.size() || v[e].is("WHERE") || v[e].is("ORDER")) {
-            for (const SelectItem& item : selectListAt(v, 4)) {
-                if (item.b > item.a && v[item.b - 1].op("*"))
-                    return {};
-                out.push_back(item.b > item.a ? fieldTypeOf(typeOf(v, item.a, item.b, cols)) : 0);
-            }
+    for (const SelectItem& item : items) {
+        if (item.b > item.a && v[item.b - 1].op("*")) {
+            const bool all = item.b == item.a + 1;
+            bool found = all;
+            for (const Source& s : sources)
+                if (all || (item.b == item.a + 3 && s.alias.compare(v[item.a].text, Qt::CaseInsensitive) == 0)) {
+                    out.insert(out.end(), s.types.begin(), s.types.end());
+                    found = true;
+                }
+            if (!found)
+                return {};
+        } else {
+            out.push_back(resultType(v, item.a, item.b, cols));
         }
     }
     return out;

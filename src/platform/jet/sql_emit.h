@@ -53,6 +53,9 @@ void wrapPut(Toks& v, size_t a, size_t b, int type, const StatementColumns& cols
 
 /// The items of the select list of the SELECT at v[sel], as [begin, end) ranges.
 std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel);
+/// A result column whose values differ in kind by row (IIf of a date and a
+/// text) holds text: its date values become the engine's text of them.
+void mixedResultsAsText(Toks& v, const StatementColumns& cols);
 /// The field type of each item of the outermost select list (0 where not
 /// known here); empty when the list has a * over anything but one subquery.
 std::vector<int> selectItemTypes(const Toks& v, const StatementColumns& cols);

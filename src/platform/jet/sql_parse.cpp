@@ -281,7 +281,7 @@ StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf, con
             && v[i + 2].t == T::Dot && (v[i + 3].t == T::Name || v[i + 3].t == T::Word)) {
             ColumnList cols = externalColumnsOf(t.text, v[i + 3].text);
             if (!cols.empty())
-                s.tables.push_back(std::move(cols));
+                s.add(std::move(cols), StatementColumns::externalKey(t.text, v[i + 3].text));
             continue;
         }
         if (!columnsOf)
@@ -296,9 +296,23 @@ StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf, con
         seen.insert(key);
         ColumnList cols = columnsOf(t.text);
         if (!cols.empty())
-            s.tables.push_back(std::move(cols));
+            s.add(std::move(cols), StatementColumns::tableKey(t.text));
     }
     return s;
+}
+
+void StatementColumns::add(ColumnList columns, const QString& key)
+{
+    tables.push_back(std::move(columns));
+    keys.push_back(key);
+}
+
+const ColumnList* StatementColumns::table(const QString& key) const
+{
+    for (size_t i = 0; i < tables.size() && i < keys.size(); ++i)
+        if (!key.isEmpty() && keys[i] == key)
+            return &tables[i];
+    return nullptr;
 }
 
 int StatementColumns::typeOf(const QString& column) const

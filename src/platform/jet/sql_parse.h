@@ -55,6 +55,16 @@ bool isColumnRef(const Toks& v, size_t a, size_t b);
 /// and INTO), to tell a column's type by its name.
 struct StatementColumns {
     std::vector<ColumnList> tables;
+    std::vector<QString> keys;   ///< each table's key (tableKey, externalKey), "" for none
+
+    void add(ColumnList columns, const QString& key = {});
+    /// The columns of the table of the key; nullptr when not among them.
+    const ColumnList* table(const QString& key) const;
+    static QString tableKey(const QString& name) { return name.toLower(); }
+    static QString externalKey(const QString& spec, const QString& name)
+    {
+        return spec.toLower() + QLatin1Char('|') + name.toLower();
+    }
 
     /// The field type of the column, 0 when no table or two tables with
     /// different types hold a column of that name.

@@ -364,7 +364,7 @@ void addDerivedTables(const Toks& v, StatementColumns& cols)
             derived.push_back(std::move(columns));
     }
     for (ColumnList& c : derived)
-        cols.tables.push_back(std::move(c));
+        cols.add(std::move(c));
 }
 
 Ty typeOf(const Toks& v, size_t a, size_t b, const StatementColumns& cols)

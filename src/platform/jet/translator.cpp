@@ -775,6 +775,7 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf, const Exter
     addDerivedTables(v, typed);
     dateTexts(v, typed);
     refuseTypeMismatches(v, typed);
+    mixedResultsAsText(v, typed);
     const std::vector<int> itemTypes = selectItemTypes(v, typed);
     const bool writes = v[0].is("UPDATE") || v[0].is("INSERT");
     const bool arithmetic = std::any_of(v.begin(), v.end(), [](const Tok& t) {
@@ -874,7 +875,7 @@ QString translateExpression(const QString& expr, const ColumnList& columns)
     rewriteDivision(v);
     StatementColumns cols;
     if (!columns.empty())
-        cols.tables.push_back(columns);
+        cols.add(columns);
     dateTexts(v, cols);
     refuseTypeMismatches(v, cols);
     rewriteOperators(v, cols);

@@ -713,4 +713,30 @@ TEST_F(DialectValues, AColumnOfASubqueryHasItsExpressionsType)
     EXPECT_EQ(def.fields[1].type, jet::dbCurrency);
 }
 
+// Text is text in a result column too: a text value in a date's stored form
+// keeps its text whatever column it comes through. A column whose values
+// differ in kind by row (IIf of a date and a text) holds each row's value as
+// its text; a * over a join with a subquery types the subquery's columns.
+TEST_F(DialectValues, AResultColumnNeverTakesTextForADate)
+{
+    db.execute(QStringLiteral("CREATE TABLE q (k LONG, s TEXT(50), d DATETIME)"));
+    db.execute(QStringLiteral("INSERT INTO q (k, s, d) VALUES (1, '2003-01-02 00:00:00', #1/2/2003#)"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO q (k, s, d) VALUES (2, 'xyz', #1/3/2003#)"), jet::dbFailOnError);
+    const struct {
+        const char* sql;
+        QStringList rows;
+    } cases[] = {
+        {"SELECT IIf(k = 1, d, s) AS v FROM q ORDER BY k", {QStringLiteral("1/2/2003"), QStringLiteral("xyz")}},
+        {"SELECT IIf(k = 2, d, s) AS v FROM q ORDER BY k",
+         {QStringLiteral("2003-01-02 00:00:00"), QStringLiteral("1/3/2003")}},
+        {"SELECT * FROM (SELECT k, d + 1 AS e, Trim(s) AS t FROM q) AS x INNER JOIN q ON x.k = q.k ORDER BY x.k",
+         {QStringLiteral("1|1/3/2003|2003-01-02 00:00:00|1|2003-01-02 00:00:00|1/2/2003"),
+          QStringLiteral("2|1/4/2003|xyz|2|xyz|1/3/2003")}},
+        {"SELECT x.*, q.s FROM (SELECT k, d + 1 AS e FROM q) AS x, q WHERE x.k = q.k ORDER BY x.k",
+         {QStringLiteral("1|1/3/2003|2003-01-02 00:00:00"), QStringLiteral("2|1/4/2003|xyz")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+}
+
 } // namespace
