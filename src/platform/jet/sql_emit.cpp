@@ -248,6 +248,23 @@ void callInPlace(Toks& v, size_t begin, size_t k, size_t j, const QString& fn, i
     v.insert(v.begin() + static_cast<long>(begin), repl.begin(), repl.end());
 }
 
+/// Each operator isOperator finds becomes fn((left), (right)), its operands
+/// reaching as far as stops lets them; a chain a op b op c goes on from the
+/// rewritten call.
+void operatorsAsCalls(Toks& v, bool (*isOperator)(const Tok&), OperandStop stops, const char* fn)
+{
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (!isOperator(v[k]))
+            continue;
+        const size_t begin = operandStart(v, k, stops);
+        const size_t j = operandEnd(v, k, stops);
+        if (begin == k || j == k + 1)
+            throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
+        callInPlace(v, begin, k, j, QString::fromLatin1(fn));
+        k = begin;
+    }
+}
+
 } // namespace
 
 // a ^ b -> jet_pow((a), (b)): the dialect's power, which binds more tightly
@@ -307,16 +324,7 @@ void rewritePower(Toks& v)
 // fraction of real operands and mix up the precedence of "*" and "/".
 void rewriteWholeDivision(Toks& v)
 {
-    for (size_t k = 0; k < v.size(); ++k) {
-        if (!v[k].op("\\"))
-            continue;
-        const size_t begin = operandStart(v, k, endsDivisionOperand);
-        const size_t j = operandEnd(v, k, endsDivisionOperand);
-        if (begin == k || j == k + 1)
-            throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
-        callInPlace(v, begin, k, j, QStringLiteral("jet_idiv"));
-        k = begin;   // a chain a \ b \ c goes on from the rewritten call
-    }
+    operatorsAsCalls(v, [](const Tok& t) { return t.op("\\"); }, endsDivisionOperand, "jet_idiv");
 }
 
 namespace {
@@ -392,16 +400,7 @@ bool endsModOperand(const Toks& v, size_t i)
 // and stops at a zero divisor, where SQLite's "%" cuts them and gives Null.
 void rewriteMod(Toks& v)
 {
-    for (size_t k = 0; k < v.size(); ++k) {
-        if (!v[k].is("MOD"))
-            continue;
-        const size_t begin = operandStart(v, k, endsModOperand);
-        const size_t j = operandEnd(v, k, endsModOperand);
-        if (begin == k || j == k + 1)
-            throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
-        callInPlace(v, begin, k, j, QStringLiteral("jet_mod"));
-        k = begin;
-    }
+    operatorsAsCalls(v, [](const Tok& t) { return t.is("MOD"); }, endsModOperand, "jet_mod");
 }
 
 /// The left operand of "*" reaches back over the products before it.

@@ -396,25 +396,45 @@ private:
         return e;
     }
 
-    Expr logic()
+    /// The operators of each level of left-associative binary operators,
+    /// from the loosest: OR XOR EQV IMP; AND; (NOT and the comparisons are
+    /// read between these two and the next); &; + -; Mod; \; * /.
+    static const std::vector<std::vector<const char*>>& levels()
     {
-        Expr t = conjunction();
-        while (word("OR") || word("XOR") || word("EQV") || word("IMP")) {
-            const QString o = at().text.toUpper();
+        static const std::vector<std::vector<const char*>> l = {
+            {"OR", "XOR", "EQV", "IMP"}, {"AND"}, {"&"}, {"+", "-"}, {"MOD"}, {"\\"}, {"*", "/"},
+        };
+        return l;
+    }
+    /// The operator of the level at i_ (a word in upper case), "" for none.
+    QString operatorAt(size_t level) const
+    {
+        for (const char* o : levels()[level])
+            if ((QChar::isLetter(static_cast<char32_t>(o[0])) && word(o)) || op(o))
+                return QString::fromLatin1(o);
+        return {};
+    }
+    /// An operand of the level's operators: the next level, NOT after AND,
+    /// the signs after * and /.
+    Expr operand(size_t level)
+    {
+        if (level == 1)
+            return negation();
+        if (level + 1 == levels().size())
+            return sign();
+        return chain(level + 1);
+    }
+    Expr chain(size_t level)
+    {
+        Expr t = operand(level);
+        for (QString o = operatorAt(level); !o.isEmpty(); o = operatorAt(level)) {
             ++i_;
-            t = binary(std::move(t), o, conjunction());
+            t = binary(std::move(t), o, operand(level));
         }
         return t;
     }
-    Expr conjunction()
-    {
-        Expr t = negation();
-        while (word("AND")) {
-            ++i_;
-            t = binary(std::move(t), QStringLiteral("AND"), negation());
-        }
-        return t;
-    }
+    Expr logic() { return chain(0); }
+    Expr concat() { return chain(2); }
     Expr negation()
     {
         if (word("NOT")) {
@@ -498,94 +518,31 @@ private:
             t = std::move(e);
         }
     }
-    Expr concat()
-    {
-        Expr t = sum();
-        while (op("&")) {
-            ++i_;
-            t = binary(std::move(t), QStringLiteral("&"), sum());
-        }
-        return t;
-    }
-    Expr sum()
-    {
-        Expr t = modulo();
-        while (op("+") || op("-")) {
-            const QString o = at().text;
-            ++i_;
-            t = binary(std::move(t), o, modulo());
-        }
-        return t;
-    }
-    Expr modulo()
-    {
-        Expr t = wholeDivision();
-        while (word("MOD")) {
-            ++i_;
-            t = binary(std::move(t), QStringLiteral("MOD"), wholeDivision());
-        }
-        return t;
-    }
-    Expr wholeDivision()
-    {
-        Expr t = product();
-        while (op("\\")) {
-            ++i_;
-            t = binary(std::move(t), QStringLiteral("\\"), product());
-        }
-        return t;
-    }
-    Expr product()
-    {
-        Expr t = sign();
-        while (op("*") || op("/")) {
-            const QString o = at().text;
-            ++i_;
-            t = binary(std::move(t), o, sign());
-        }
-        return t;
-    }
-    Expr sign()
+    /// Signs, then a power (the operand of * and /), or a term alone (the
+    /// right operand of ^: 2 ^ -1, and ^ goes from the left, so 2 ^ 3 ^ 2 is
+    /// (2 ^ 3) ^ 2). A sign binds less tightly than ^: -2 ^ 2 is -(2 ^ 2).
+    Expr sign(bool power = true)
     {
         if (op("-") || op("+")) {
             const size_t a = i_;
             const QString o = at().text;
             ++i_;
-            Expr inner = sign();
+            Expr inner = sign(power);
             Expr e = node(Expr::K::Unary, a, inner.b, o);
             e.kids.push_back(std::move(inner));
             return e;
         }
-        return power();
+        Expr t = term();
+        while (power && op("^")) {
+            ++i_;
+            t = binary(std::move(t), QStringLiteral("^"), sign(false));
+        }
+        return t;
     }
-    Expr power()
+    Expr term()
     {
         Expr t = primary();
         if (word("COLLATE")) {   // a collation changes no value
-            i_ = std::min(i_ + 2, end_);
-            t.b = i_;
-        }
-        while (op("^")) {
-            ++i_;
-            t = binary(std::move(t), QStringLiteral("^"), exponent());
-        }
-        return t;
-    }
-    /// The right operand of ^: one term with its signs (2 ^ -1), so that ^
-    /// goes from the left (2 ^ 3 ^ 2 is (2 ^ 3) ^ 2).
-    Expr exponent()
-    {
-        if (op("-") || op("+")) {
-            const size_t a = i_;
-            const QString o = at().text;
-            ++i_;
-            Expr inner = exponent();
-            Expr e = node(Expr::K::Unary, a, inner.b, o);
-            e.kids.push_back(std::move(inner));
-            return e;
-        }
-        Expr t = primary();
-        if (word("COLLATE")) {
             i_ = std::min(i_ + 2, end_);
             t.b = i_;
         }
