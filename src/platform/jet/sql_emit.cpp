@@ -504,8 +504,9 @@ void rewriteNegation(Toks& v, const StatementColumns& cols)
     }
 }
 
-// SUM and AVG of a date column would add up the stored texts' years: the
-// form is not built and is refused with the dialect's words.
+// SUM and AVG of dates would add up the stored texts' years: the form is
+// not built and is refused with the dialect's words, for every argument
+// whose type is Date (a Date column, date arithmetic, ...).
 void refuseDateSums(const Toks& v, const StatementColumns& cols)
 {
     for (size_t k = 0; k + 3 < v.size(); ++k) {
@@ -515,7 +516,7 @@ void refuseDateSums(const Toks& v, const StatementColumns& cols)
         size_t a = k + 2;
         if (a < e && v[a].is("DISTINCT"))
             ++a;
-        if (e >= a + 2 && isColumnRef(v, a, e - 1) && cols.typeOf(v[e - 2].text) == dbDate)
+        if (e >= a + 2 && typeOf(v, a, e - 1, cols) == Ty::Date)
             throw JetError(errTypeMismatch, QStringLiteral("Data type mismatch in criteria expression."));
     }
 }

@@ -785,7 +785,7 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf, const Exter
     // serial; and AND, OR and NOT take Yes/No values only.
     bool numberCompared = false;
     for (size_t k = 0; k < v.size() && !numberCompared; ++k)
-        numberCompared = isComparison(v[k]) || v[k].is("BETWEEN") || v[k].is("SUM") || v[k].is("AVG")
+        numberCompared = isComparison(v[k]) || v[k].is("BETWEEN") || v[k].is("IN") || v[k].is("SUM") || v[k].is("AVG")
                          || v[k].is("AND") || v[k].is("OR") || v[k].is("NOT");
     const StatementColumns cols = writes || arithmetic || numberCompared ? typed : StatementColumns();
     rewriteOperators(v, cols);

@@ -110,6 +110,9 @@ TEST_F(ExpressionValues, EachExpressionGivesTheDialectsValueOrItsError)
         // sums of dates are not built: refused, never the sum of the years
         {"SUM(dt)", kMismatch},
         {"AVG(t.dt)", kMismatch},
+        {"AVG(dt - 0)", kMismatch},
+        {"SUM(dt + 1)", kMismatch},
+        {"SUM(IIF(l > 1, dt, dt2))", kMismatch},
         {"SUM(l)", "7"},
         {"MAX(dt)", "1/2/2003"},
     };
@@ -157,6 +160,24 @@ TEST_F(ExpressionValues, TextShapedLikeAStoredDateIsNeverADate)
     };
     for (const auto& c : cases)
         EXPECT_EQ(eval(QString::fromLatin1(c.expression), QStringLiteral("s")).toStdString(), c.value) << c.expression;
+}
+
+// IN is a list of =: a date in a list of numbers compares its serial, also
+// where the IN is the statement's only comparison.
+TEST_F(ExpressionValues, ADateInAListOfNumbersComparesItsSerial)
+{
+    const struct {
+        const char* where;
+        QStringList rows;
+    } cases[] = {
+        {"dt IN (37623)", {QStringLiteral("7")}},
+        {"dt IN (37622, 37623)", {QStringLiteral("7")}},
+        {"dt NOT IN (37623)", {}},
+        {"dt IN (37622)", {}},
+        {"dt2 IN (37622.5)", {QStringLiteral("7")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(QStringLiteral("SELECT l FROM t WHERE ") + QString::fromLatin1(c.where)), c.rows) << c.where;
 }
 
 TEST_F(ExpressionValues, StatementsStoreDatesAndSelectByDateArithmetic)
