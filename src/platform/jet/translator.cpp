@@ -777,17 +777,9 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf, const Exter
     refuseTypeMismatches(v, typed);
     mixedResultsAsText(v, typed);
     const std::vector<int> itemTypes = selectItemTypes(v, typed);
-    const bool writes = v[0].is("UPDATE") || v[0].is("INSERT");
-    const bool arithmetic = std::any_of(v.begin(), v.end(), [](const Tok& t) {
-        return t.op("+") || t.op("-") || t.op("*");
-    });
-    // Comparisons need the types too: a date compares with a number by its
-    // serial; and AND, OR and NOT take Yes/No values only.
-    bool numberCompared = false;
-    for (size_t k = 0; k < v.size() && !numberCompared; ++k)
-        numberCompared = isComparison(v[k]) || v[k].is("BETWEEN") || v[k].is("IN") || v[k].is("SUM") || v[k].is("AVG")
-                         || v[k].is("AND") || v[k].is("OR") || v[k].is("NOT");
-    const StatementColumns cols = writes || arithmetic || numberCompared ? typed : StatementColumns();
+    // Every rewrite decides by the types: arithmetic, a date compared with a
+    // number, AND, OR and NOT of Yes/No values, the values written.
+    const StatementColumns& cols = typed;
     rewriteOperators(v, cols);
     datesComparedWithNumbers(v, cols);
     // Currency columns are told by their type wherever they stand.
