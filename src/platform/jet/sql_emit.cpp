@@ -1618,6 +1618,25 @@ void mixedDates(const Expr& e, std::vector<std::pair<size_t, size_t>>& out)
 
 } // namespace
 
+void derivedAmountsAsCounts(Toks& v, StatementColumns& cols)
+{
+    if (v.empty() || !v[0].is("SELECT"))
+        return;
+    for (const SelectItem& item : selectListAt(v, 0))
+        if (item.b > item.a && v[item.b - 1].op("*"))
+            return;
+    const std::vector<size_t> tables = derivedTables(v);
+    for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
+        const std::vector<SelectItem> items = selectListAt(v, *t + 1);
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            if (it->b > it->a && !it->name.isEmpty() && !isColumnRef(v, it->a, it->b)
+                && typeOf(v, it->a, it->b, cols) == Ty::Currency) {
+                wrapCall(v, it->a, it->b, "jet_units");
+                cols.undeclaredCounts << it->name;
+            }
+    }
+}
+
 void mixedResultsAsText(Toks& v, const StatementColumns& cols)
 {
     std::vector<std::pair<size_t, size_t>> spans;
@@ -2178,8 +2197,19 @@ void currencyValues(Toks& v, const StatementColumns& cols, bool insert)
                                   || v[a - 1].is("DISTINCTROW") || v[a - 1].t == T::Num)
                                  && (b == v.size() || v[b].t == T::Comma || v[b].is("FROM") || v[b].is("AS")
                                      || v[b].is("INTO") || v[b].t == T::RParen || v[b].is("UNION"));
-            if (clause == QLatin1String("SELECT") && ownItem)
+            if (clause == QLatin1String("SELECT") && ownItem) {
+                // a count the reader cannot tell by a declared type: as the amount it knows
+                const auto outer = outerSelectItems(v);
+                if (cols.undeclaredCounts.contains(v[b - 1].text, Qt::CaseInsensitive)
+                    && std::find(outer.begin(), outer.end(), std::make_pair(a, b)) != outer.end()) {
+                    const Tok name = v[b - 1];
+                    wrapCall(v, a, b, "jet_cur_out");
+                    if (b + 3 >= v.size() || !v[b + 3].is("AS"))   // the column keeps its name
+                        v.insert(v.begin() + static_cast<long>(b + 3),
+                                 {Tok{T::Word, QStringLiteral("AS"), name.pos}, Tok{T::Name, name.text, name.pos}});
+                }
                 continue;
+            }
             if (clause == QLatin1String("BY"))
                 continue;
         }

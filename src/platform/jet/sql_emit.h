@@ -53,6 +53,13 @@ void wrapPut(Toks& v, size_t a, size_t b, int type, const StatementColumns& cols
 
 /// The items of the select list of the SELECT at v[sel], as [begin, end) ranges.
 std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel);
+/// A Currency column of a subquery in FROM holds counts of ten-thousandths,
+/// as a table's Currency column does: an expression among its items goes as
+/// the count of its amount (jet_units), every digit kept, so that the outer
+/// query takes the column as it takes a table's.
+/// (Not where the outer select list has a *, whose columns reach the reader
+/// unnamed: there the amounts stay as they are.)
+void derivedAmountsAsCounts(Toks& v, StatementColumns& cols);
 /// A result column whose values differ in kind by row (IIf of a date and a
 /// text) holds text: its date values become the engine's text of them.
 void mixedResultsAsText(Toks& v, const StatementColumns& cols);

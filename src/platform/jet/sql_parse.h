@@ -56,6 +56,9 @@ bool isColumnRef(const Toks& v, size_t a, size_t b);
 struct StatementColumns {
     std::vector<ColumnList> tables;
     std::vector<QString> keys;   ///< each table's key (tableKey, externalKey), "" for none
+    /// Currency columns of subqueries that hold counts without a declared
+    /// type to tell the reader so (see derivedAmountsAsCounts).
+    QStringList undeclaredCounts;
 
     void add(ColumnList columns, const QString& key = {});
     /// The columns of the table of the key; nullptr when not among them.

@@ -327,9 +327,9 @@ std::vector<SelectItem> selectListAt(const Toks& v, size_t sel)
     return out;
 }
 
-void addDerivedTables(const Toks& v, StatementColumns& cols)
+std::vector<size_t> derivedTables(const Toks& v)
 {
-    std::vector<ColumnList> derived;
+    std::vector<size_t> out;
     for (size_t i = 1; i + 1 < v.size(); ++i) {
         if (v[i].t != T::LParen || !v[i + 1].is("SELECT"))
             continue;
@@ -348,8 +348,16 @@ void addDerivedTables(const Toks& v, StatementColumns& cols)
                 }
             }
         }
-        if (!table)
-            continue;
+        if (table)
+            out.push_back(i);
+    }
+    return out;
+}
+
+void addDerivedTables(const Toks& v, StatementColumns& cols)
+{
+    std::vector<ColumnList> derived;
+    for (const size_t i : derivedTables(v)) {
         ColumnList columns;
         for (const SelectItem& item : selectListAt(v, i + 1)) {
             if (item.name.isEmpty() || item.b <= item.a)

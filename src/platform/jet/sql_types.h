@@ -39,6 +39,10 @@ struct SelectItem {
 };
 std::vector<SelectItem> selectListAt(const Toks& v, size_t sel);
 
+/// The places of the "(" of each subquery that stands as a table in a FROM
+/// or JOIN, in order.
+std::vector<size_t> derivedTables(const Toks& v);
+
 /// Adds to cols the columns of each subquery that stands as a table in a
 /// FROM or JOIN (FROM (SELECT a AS x ...) AS d), each typed by its
 /// expression, so that the outer query's references to them have types.

@@ -777,6 +777,7 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf, const Exter
     refuseTypeMismatches(v, typed);
     mixedResultsAsText(v, typed);
     const std::vector<int> itemTypes = selectItemTypes(v, typed);
+    derivedAmountsAsCounts(v, typed);
     // Every rewrite decides by the types: arithmetic, a date compared with a
     // number, AND, OR and NOT of Yes/No values, the values written.
     const StatementColumns& cols = typed;

@@ -739,4 +739,29 @@ TEST_F(DialectValues, AResultColumnNeverTakesTextForADate)
         EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
 }
 
+// An amount that a subquery in FROM computes keeps every digit in the outer
+// query: read, compared, added to, summed and stored by SELECT ... INTO.
+TEST_F(DialectValues, AnAmountOfASubqueryKeepsEveryDigit)
+{
+    db.execute(QStringLiteral("CREATE TABLE m (k LONG, c CURRENCY)"));
+    db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (1, '12345678901234.5678')"), jet::dbFailOnError);
+    const struct {
+        const char* sql;
+        const char* value;
+    } cases[] = {
+        {"SELECT a FROM (SELECT c * 2 AS a FROM m)", "24691357802469.1356"},
+        {"SELECT a + 1 AS b FROM (SELECT c + 0 AS a FROM m)", "12345678901235.5678"},
+        {"SELECT a + 1 AS b FROM (SELECT c AS a FROM m)", "12345678901235.5678"},
+        {"SELECT x.a AS z FROM (SELECT k, c + 0 AS a FROM m) AS x WHERE a = 12345678901234.5678", "12345678901234.5678"},
+        {"SELECT a FROM (SELECT c AS a FROM m) WHERE a = 12345678901234.5678", "12345678901234.5678"},
+        {"SELECT SUM(a) AS t FROM (SELECT c + 0 AS a FROM m)", "12345678901234.5678"},
+        {"SELECT CStr(a) AS t FROM (SELECT MAX(c) AS a FROM m)", "12345678901234.5678"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), QStringList{QString::fromLatin1(c.value)}) << c.sql;
+    ASSERT_EQ(run(QStringLiteral("SELECT a INTO m2 FROM (SELECT c * 1 AS a FROM m)")), QString());
+    EXPECT_EQ(db.tableDef(QStringLiteral("m2")).fields.at(0).type, jet::dbCurrency);
+    EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m2")), QStringList{QStringLiteral("12345678901234.5678")});
+}
+
 } // namespace
