@@ -1451,8 +1451,10 @@ void dateTexts(Toks& v, const StatementColumns& cols)
         } else if (k + 1 < v.size() && v[k + 1].t == T::LParen && v[k].is("ABS")) {
             // Abs of a date is the date of its serial's absolute value.
             const auto args = callArguments(v, k + 1);
-            if (args.size() == 1 && typeOf(v, args[0].first, args[0].second, cols) == Ty::Date)
+            if (args.size() == 1 && typeOf(v, args[0].first, args[0].second, cols) == Ty::Date) {
                 wrapCall(v, args[0].first, args[0].second, "jet_serial");
+                wrapCall(v, k, pastClose(v, k + 1), "jet_cdate");
+            }
         } else if (v[k].is("LIKE")) {
             const size_t at = withNot(v, k);
             const size_t a = operandStart(v, at);

@@ -155,6 +155,9 @@ TEST_F(ExpressionValues, TextShapedLikeAStoredDateIsNeverADate)
         {"CDBL(dt)", "37623"},
         {"CLNG(dt)", "37623"},
         {"FORMAT(dt)", "1/2/2003"},
+        {"ABS(dt)", "1/2/2003"},
+        {"ABS(dt) + 1", "1/3/2003"},
+        {"ABS(sd)", kMismatch},
         {"FORMAT(dt, \"yyyy\")", "2003"},
         {"(SELECT MAX(dt) FROM s) + 1", "1/3/2003"},
     };
