@@ -31,14 +31,19 @@ QString Double_Quotes(const QString& text)
 
 QString usDateTime(jet::DateTime d)
 {
-    const jet::DateParts p = jet::toParts(d);
-    return QStringLiteral("%1/%2/%3 %4:%5:%6")
-        .arg(p.month, 2, 10, QLatin1Char('0'))
-        .arg(p.day, 2, 10, QLatin1Char('0'))
-        .arg(p.year, 4, 10, QLatin1Char('0'))
-        .arg(p.hour, 2, 10, QLatin1Char('0'))
-        .arg(p.minute, 2, 10, QLatin1Char('0'))
-        .arg(p.second, 2, 10, QLatin1Char('0'));
+    // The milliseconds a stored date may hold go into the literal, so that a
+    // condition written from a value selects the rows that hold it.
+    const jet::DateParts p = jet::toParts(d, true);
+    QString text = QStringLiteral("%1/%2/%3 %4:%5:%6")
+                       .arg(p.month, 2, 10, QLatin1Char('0'))
+                       .arg(p.day, 2, 10, QLatin1Char('0'))
+                       .arg(p.year, 4, 10, QLatin1Char('0'))
+                       .arg(p.hour, 2, 10, QLatin1Char('0'))
+                       .arg(p.minute, 2, 10, QLatin1Char('0'))
+                       .arg(p.second, 2, 10, QLatin1Char('0'));
+    if (p.millisecond != 0)
+        text += QStringLiteral(".%1").arg(p.millisecond, 3, 10, QLatin1Char('0'));
+    return text;
 }
 
 bool TableExists(jet::Database& db, const QString& name)

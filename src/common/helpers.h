@@ -20,8 +20,9 @@ bool FileExists(const QString& path);
 /// Text with every double quote doubled, ready to stand between double quotes in SQL.
 QString Double_Quotes(const QString& text);
 
-/// The date and time as "mm/dd/yyyy hh:nn:ss" whatever the locale: what
-/// stands between the #s of the SQL's date literal.
+/// The date and time as "mm/dd/yyyy hh:nn:ss" whatever the locale, and
+/// ".fff" after it for a time with milliseconds: what stands between the #s
+/// of the SQL's date literal.
 QString usDateTime(jet::DateTime d);
 
 /// Whether db holds a table named exactly name (case-sensitive).

@@ -349,6 +349,8 @@ TEST(DistinctValueFilter, LiteralsByType)
         {jet::dbDouble, DistinctRow{jet::Value(1234567890123456.0), 1, false}, u"[C]=1234567890123456 "_qs},
         {jet::dbLong, DistinctRow{jet::Value(-12), 1, false}, u"[C]=-12 "_qs},
         {jet::dbDate, DistinctRow{jet::Value(jet::DateTime{36585.5}), 1, false}, u"[C]=#02/29/2000 12:00:00# "_qs},
+        {jet::dbDate, DistinctRow{jet::Value(jet::DateTime{36585.5 + 600 / 86400000.0}), 1, false},
+         u"[C]=#02/29/2000 12:00:00.600# "_qs},
     };
     for (const Case& c : cases)
         EXPECT_EQ(valueFilter(u"C"_qs, c.type, c.row), c.filter);
@@ -457,6 +459,25 @@ TEST_F(DistinctValuesTest, OtherOnNumberFlagAndDateColumnsListsWhatItsConditionS
         const DistinctList digits = distinctValues(db, c, special(CharClass::Numeric));
         ASSERT_TRUE(digits.ok()) << column << ": " << digits.error.toStdString();
         EXPECT_FALSE(digits.rows.empty()) << column;
+    }
+}
+
+// Dates that hold milliseconds are shown in whole seconds: the filter of
+// each listed value still selects exactly the rows it counts, also where the
+// shown second is rounded up or two values show alike.
+TEST_F(DistinctValuesTest, DatesWithMillisecondsFilterTheRowsTheyCount)
+{
+    db.execute(QStringLiteral("DROP TABLE tblData"), jet::dbFailOnError);
+    db.execute(QStringLiteral("CREATE TABLE tblData ([Born] DATETIME)"), jet::dbFailOnError);
+    for (const char* d : {"#1/2/2003 13:00:00.600#", "#1/2/2003 13:00:00.600#", "#1/2/2003 13:00:00.700#",
+                          "#1/2/2003 13:00:01#", "#1/2/2003 13:00:00.004#"})
+        db.execute(QStringLiteral("INSERT INTO tblData VALUES (%1)").arg(QLatin1String(d)), jet::dbFailOnError);
+    const DistinctList list = distinctValues(db, u"Born"_qs, DistinctFilter{});
+    ASSERT_TRUE(list.ok()) << list.error.toStdString();
+    ASSERT_EQ(list.rows.size(), 4u);
+    for (const DistinctRow& row : list.rows) {
+        const QString where = valueFilter(u"Born"_qs, list.fieldType, row);
+        EXPECT_EQ(listfixture::count(db, where), row.count) << where.toStdString();
     }
 }
 

@@ -201,6 +201,9 @@ TEST_F(Conversion, GroupFilterFindsExactlyTheGroupsRecords)
                          {Value(), Value(), Value(), false},
                          {Value(), 0, Value(), false},
                          {"Say \"hi\"", 1, Value(), Value()},
+                         // A time with milliseconds, shown as the second after it.
+                         {"Bo", 2, jet::DateTime{30000.5 + 700 / 86400000.0}, true},
+                         {"Bo", 2, jet::DateTime{30000.5 + 700 / 86400000.0}, true},
                      });
     const std::vector<dupes::Column> cols = {
         {"Name", jet::dbText}, {"Qty", jet::dbLong}, {"Born", jet::dbDate}, {"Ok", jet::dbBoolean}};
@@ -213,6 +216,7 @@ TEST_F(Conversion, GroupFilterFindsExactlyTheGroupsRecords)
         // An empty text cell is Null or ""; an empty number cell is only Null.
         {{Value(), Value(), Value(), false}, {3, 4}},
         {{"Say \"hi\"", 1, Value(), Value()}, {6}},
+        {{"Bo", 2, jet::DateTime{30000.5 + 700 / 86400000.0}, true}, {7, 8}},
     };
     for (const Case& c : cases) {
         const QString where = dupes::groupFilter(cols, c.values);

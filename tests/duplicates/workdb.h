@@ -27,7 +27,7 @@ inline QString literal(const jet::Value& v)
         return QLatin1Char('"') + s + QLatin1Char('"');
     }
     if (v.kind() == jet::Kind::Date)
-        return QLatin1Char('#') + jet::displayDate(v.toDate()) + QLatin1Char('#');
+        return QLatin1Char('#') + jet::storedDate(v.toDate()) + QLatin1Char('#');  // to the millisecond
     return v.toString();
 }
 
