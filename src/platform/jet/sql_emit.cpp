@@ -1622,11 +1622,8 @@ void mixedDates(const Expr& e, std::vector<std::pair<size_t, size_t>>& out)
 
 void derivedAmountsAsCounts(Toks& v, StatementColumns& cols)
 {
-    if (v.empty() || !v[0].is("SELECT"))
+    if (!derivedAmountsCounted(v))
         return;
-    for (const SelectItem& item : selectListAt(v, 0))
-        if (item.b > item.a && v[item.b - 1].op("*"))
-            return;
     const std::vector<size_t> tables = derivedTables(v);
     for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
         const std::vector<SelectItem> items = selectListAt(v, *t + 1);

@@ -57,8 +57,7 @@ std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel);
 /// as a table's Currency column does: an expression among its items goes as
 /// the count of its amount (jet_units), every digit kept, so that the outer
 /// query takes the column as it takes a table's.
-/// (Not where the outer select list has a *, whose columns reach the reader
-/// unnamed: there the amounts stay as they are.)
+/// (Not where the outer select list has a *: derivedAmountsCounted.)
 void derivedAmountsAsCounts(Toks& v, StatementColumns& cols);
 /// A result column whose values differ in kind by row (IIf of a date and a
 /// text) holds text: its date values become the engine's text of them.

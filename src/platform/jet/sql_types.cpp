@@ -354,8 +354,19 @@ std::vector<size_t> derivedTables(const Toks& v)
     return out;
 }
 
+bool derivedAmountsCounted(const Toks& v)
+{
+    if (v.empty() || !v[0].is("SELECT"))
+        return false;
+    for (const SelectItem& item : selectListAt(v, 0))
+        if (item.b > item.a && v[item.b - 1].op("*"))
+            return false;
+    return true;
+}
+
 void addDerivedTables(const Toks& v, StatementColumns& cols)
 {
+    const bool counted = derivedAmountsCounted(v);
     std::vector<ColumnList> derived;
     for (const size_t i : derivedTables(v)) {
         ColumnList columns;
@@ -365,6 +376,8 @@ void addDerivedTables(const Toks& v, StatementColumns& cols)
             ColumnInfo c;
             c.name = item.name;
             c.type = fieldTypeOf(typeOf(v, item.a, item.b, cols));
+            if (c.type == dbCurrency && !counted && !isColumnRef(v, item.a, item.b))
+                c.type = dbDouble;   // an amount as the double it is here
             if (c.type != 0)
                 columns.push_back(c);
         }

@@ -759,6 +759,11 @@ TEST_F(DialectValues, AnAmountOfASubqueryKeepsEveryDigit)
     };
     for (const auto& c : cases)
         EXPECT_EQ(rows(QString::fromLatin1(c.sql)), QStringList{QString::fromLatin1(c.value)}) << c.sql;
+    // under a * the subquery's amounts are compared as the amounts they are
+    db.execute(QStringLiteral("CREATE TABLE n (k LONG, c CURRENCY)"));
+    db.execute(QStringLiteral("INSERT INTO n (k, c) VALUES (2, 1.5)"), jet::dbFailOnError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM (SELECT k, c + 0 AS a FROM n) AS x WHERE a = 1.5")),
+              QStringList{QStringLiteral("2|1.5")});
     ASSERT_EQ(run(QStringLiteral("SELECT a INTO m2 FROM (SELECT c * 1 AS a FROM m)")), QString());
     EXPECT_EQ(db.tableDef(QStringLiteral("m2")).fields.at(0).type, jet::dbCurrency);
     EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m2")), QStringList{QStringLiteral("12345678901234.5678")});
