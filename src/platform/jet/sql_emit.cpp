@@ -1627,12 +1627,16 @@ void derivedAmountsAsCounts(Toks& v, StatementColumns& cols)
     const std::vector<size_t> tables = derivedTables(v);
     for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
         const std::vector<SelectItem> items = selectListAt(v, *t + 1);
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
-            if (it->b > it->a && !it->name.isEmpty() && !isColumnRef(v, it->a, it->b)
-                && typeOf(v, it->a, it->b, cols) == Ty::Currency) {
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            if (it->b <= it->a || it->name.isEmpty() || typeOf(v, it->a, it->b, cols) != Ty::Currency)
+                continue;
+            if (!isColumnRef(v, it->a, it->b)) {
                 wrapCall(v, it->a, it->b, "jet_units");
                 cols.undeclaredCounts << it->name;
+            } else if (cols.undeclaredCounts.contains(v[it->b - 1].text, Qt::CaseInsensitive)) {
+                cols.undeclaredCounts << it->name;   // passes on a count of a subquery inside it
             }
+        }
     }
 }
 

@@ -367,8 +367,10 @@ bool derivedAmountsCounted(const Toks& v)
 void addDerivedTables(const Toks& v, StatementColumns& cols)
 {
     const bool counted = derivedAmountsCounted(v);
-    std::vector<ColumnList> derived;
-    for (const size_t i : derivedTables(v)) {
+    // the innermost first: a subquery's items may name the columns of one inside it
+    const std::vector<size_t> tables = derivedTables(v);
+    for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
+        const size_t i = *t;
         ColumnList columns;
         for (const SelectItem& item : selectListAt(v, i + 1)) {
             if (item.name.isEmpty() || item.b <= item.a)
@@ -382,10 +384,8 @@ void addDerivedTables(const Toks& v, StatementColumns& cols)
                 columns.push_back(c);
         }
         if (!columns.empty())
-            derived.push_back(std::move(columns));
+            cols.add(std::move(columns));
     }
-    for (ColumnList& c : derived)
-        cols.add(std::move(c));
 }
 
 Ty typeOf(const Toks& v, size_t a, size_t b, const StatementColumns& cols)

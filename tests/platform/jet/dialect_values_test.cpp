@@ -756,6 +756,9 @@ TEST_F(DialectValues, AnAmountOfASubqueryKeepsEveryDigit)
         {"SELECT a FROM (SELECT c AS a FROM m) WHERE a = 12345678901234.5678", "12345678901234.5678"},
         {"SELECT SUM(a) AS t FROM (SELECT c + 0 AS a FROM m)", "12345678901234.5678"},
         {"SELECT CStr(a) AS t FROM (SELECT MAX(c) AS a FROM m)", "12345678901234.5678"},
+        // a subquery in a subquery
+        {"SELECT b FROM (SELECT a AS b FROM (SELECT c + 0 AS a FROM m) AS y) AS z", "12345678901234.5678"},
+        {"SELECT b + 1 AS e FROM (SELECT a * 2 AS b FROM (SELECT c + 0 AS a FROM m) AS y) AS z", "24691357802470.1356"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rows(QString::fromLatin1(c.sql)), QStringList{QString::fromLatin1(c.value)}) << c.sql;
