@@ -19,6 +19,51 @@
 #include <cmath>
 
 namespace jet {
+
+/// The readers of the other databases' tables a statement reads, each opened
+/// once: first for its columns, which the translation types the statement's
+/// expressions by, then for its rows.
+class ExternalReaders {
+public:
+    /// The columns of the table; empty when it cannot be read (the load
+    /// that follows then says why).
+    ColumnList columns(const QString& specText, const QString& name)
+    {
+        try {
+            const drivers::Spec spec = drivers::parseSpec(specText);
+            auto reader = drivers::driverFor(spec).read(spec, name);
+            ColumnList cols = reader->columns();
+            open_.push_back({specText, name, std::move(reader)});
+            return cols;
+        } catch (const JetError&) {
+            return {};
+        }
+    }
+    ExternalColumnsOf columnsOf()
+    {
+        return [this](const QString& spec, const QString& name) { return columns(spec, name); };
+    }
+    /// The reader of ref's table: the one opened for its columns, else a new one.
+    std::unique_ptr<drivers::RowReader> take(const ExternalRef& ref)
+    {
+        for (auto it = open_.begin(); it != open_.end(); ++it)
+            if (it->spec == ref.spec && it->name == ref.name) {
+                auto reader = std::move(it->reader);
+                open_.erase(it);
+                return reader;
+            }
+        const drivers::Spec spec = drivers::parseSpec(ref.spec);
+        return drivers::driverFor(spec).read(spec, ref.name);
+    }
+
+private:
+    struct Open {
+        QString spec, name;
+        std::unique_ptr<drivers::RowReader> reader;
+    };
+    std::vector<Open> open_;
+};
+
 namespace {
 
 [[noreturn]] void noTable(const QString& name)
@@ -43,10 +88,8 @@ QString qualified(const QString& schema, const QString& name)
 }
 
 /// Copies an external table into a temporary table of the connection.
-void loadExternal(Connection& c, const ExternalRef& ref)
+void loadExternal(Connection& c, const ExternalRef& ref, std::unique_ptr<drivers::RowReader> reader)
 {
-    const drivers::Spec spec = drivers::parseSpec(ref.spec);
-    auto reader = drivers::driverFor(spec).read(spec, ref.name);
     const ColumnList& cols = reader->columns();
     QStringList defs, marks;
     for (const ColumnInfo& col : cols) {
@@ -232,8 +275,12 @@ int sizeOfType(int type)
 /// an expression takes the type of the expression (itemTypes, from the
 /// translation); only an expression whose type the translation does not know
 /// takes the kind of its first value.
-ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector<int>& itemTypes = {})
+ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector<int>& itemTypesIn = {})
 {
+    // The types are the columns' in order: a count that differs from the
+    // result's types none of them.
+    static const std::vector<int> none;
+    const std::vector<int>& itemTypes = static_cast<int>(itemTypesIn.size()) == s.columnCount() ? itemTypesIn : none;
     ColumnList cols;
     QStringList seen;
     stepped = false;
@@ -274,10 +321,8 @@ ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector
                 continue;
             }
             const int st = hasRow ? sqlite3_column_type(s.get(), i) : SQLITE_NULL;
-            bool looksDate = false;
-            if (st == SQLITE_TEXT)
-                looksDate = looksStoredDate(s.value(i, dbText).toString());
-            c.type = st == SQLITE_NULL ? dbText : fieldTypeOfStorage(st, looksDate);
+            // Text is text: a value in a date's stored form is no date by its shape.
+            c.type = st == SQLITE_NULL ? dbText : fieldTypeOfStorage(st);
             if (st == SQLITE_BLOB && currencyOfBlob(sqlite3_column_blob(s.get(), i), sqlite3_column_bytes(s.get(), i)))
                 c.type = dbCurrency;
             if (c.type == dbCurrency)
@@ -358,12 +403,11 @@ void Database::close() { conn_.reset(); }
 
 QString Database::name() const { return conn_ ? conn_->path() : QString(); }
 
-bool Database::createFromFeed(const Translated& t)
+bool Database::createFromFeed(const Translated& t, ExternalReaders& readers)
 {
     Connection& c = *conn_;
     const ExternalRef& ref = t.externals.front();
-    const drivers::Spec spec = drivers::parseSpec(ref.spec);
-    ExternalFeed feed(drivers::driverFor(spec).read(spec, ref.name));
+    ExternalFeed feed(readers.take(ref));
     Savepoint sp(c, QStringLiteral("qb_feed"));
     {
         const QByteArray name = ref.placeholder.toUtf8();
@@ -385,10 +429,10 @@ bool Database::createFromFeed(const Translated& t)
     return true;
 }
 
-void Database::materializeExternals(const Translated& t, QStringList& temps)
+void Database::materializeExternals(const Translated& t, QStringList& temps, ExternalReaders& readers)
 {
     for (const ExternalRef& r : t.externals) {
-        loadExternal(*conn_, r);
+        loadExternal(*conn_, r, readers.take(r));
         temps << r.placeholder;
     }
 }
@@ -402,7 +446,8 @@ void Database::execute(const QString& sql, int options)
     Connection& c = *conn_;
     // The target's column types: values written into typed columns are
     // converted as every other write converts them.
-    const Translated t = translate(sql, c.columnsByName());
+    ExternalReaders readers;
+    const Translated t = translate(sql, c.columnsByName(), readers.columnsOf());
     affected_ = 0;
     QStringList temps;
     auto dropTemps = [&]() {
@@ -418,9 +463,9 @@ void Database::execute(const QString& sql, int options)
             // the new table, without a temporary copy of them all, unless the
             // statement reads them more than once.
             if (t.kind == StatementKind::SelectInto && t.intoSpec.isEmpty() && t.externals.size() == 1
-                && c.tableName(t.intoName).isEmpty() && createFromFeed(t))
+                && c.tableName(t.intoName).isEmpty() && createFromFeed(t, readers))
                 return;
-            materializeExternals(t, temps);
+            materializeExternals(t, temps, readers);
             switch (t.kind) {
             case StatementKind::Select:
                 throw JetError(3065, QStringLiteral("Cannot execute a select query."));
@@ -588,12 +633,13 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& sourceIn, int 
             noTable(name);
         source = QStringLiteral("SELECT * FROM [%1]").arg(real);
     }
-    const Translated t = translate(source);
+    ExternalReaders readers;
+    const Translated t = translate(source, conn_->columnsByName(), readers.columnsOf());
     if (t.externals.empty())
         return std::make_unique<Recordset>(conn_, source, type, knownRows);
     // A query over another database: load its tables, compute the result once.
     QStringList temps;
-    materializeExternals(t, temps);
+    materializeExternals(t, temps, readers);
     std::unique_ptr<Recordset> rs;
     try {
         rs = std::make_unique<Recordset>(conn_, Recordset::SqliteText{t.sql});

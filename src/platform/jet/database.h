@@ -71,8 +71,8 @@ public:
 
 private:
     explicit Database(std::shared_ptr<Connection> c) : conn_(std::move(c)) {}
-    void materializeExternals(const struct Translated& t, QStringList& temps);
-    bool createFromFeed(const struct Translated& t);
+    void materializeExternals(const struct Translated& t, QStringList& temps, class ExternalReaders& readers);
+    bool createFromFeed(const struct Translated& t, ExternalReaders& readers);
     std::shared_ptr<Connection> conn_;
     qint64 affected_ = 0;
 };

@@ -127,13 +127,13 @@ QString columnDefinition(const ColumnInfo& c, bool notNull, bool autoKey)
     return def;
 }
 
-int fieldTypeOfStorage(int sqliteType, bool looksDate)
+int fieldTypeOfStorage(int sqliteType)
 {
     switch (sqliteType) {
     case SQLITE_INTEGER: return dbLong;
     case SQLITE_FLOAT: return dbDouble;
     case SQLITE_BLOB: return dbLongBinary;
-    case SQLITE_TEXT: return looksDate ? dbDate : dbText;
+    case SQLITE_TEXT: return dbText;
     default: return dbText;
     }
 }

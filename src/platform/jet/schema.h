@@ -28,7 +28,7 @@ QString columnDefinition(const ColumnInfo& c, bool notNull, bool autoKey);
 QString quoteName(const QString& name);
 
 /// The type a value of SQLite storage class gives a result column that has no declared type.
-int fieldTypeOfStorage(int sqliteType, bool looksDate);
+int fieldTypeOfStorage(int sqliteType);   // text is text, whatever its shape
 
 /// Constraint name prefixes in column checks, mapped back to the engine's errors.
 inline const char* kLenCheck = "qb_len_";

@@ -1,7 +1,9 @@
-// The statement as tokens, for the translator's passes (translator.cpp)
-// and the typing of its expressions (sql_types.cpp): the tokenizer, the
-// dialect's function names, and the few questions about a token's place
-// that every pass asks. Internal to the engine.
+// The statement as tokens and its expressions as trees, for the
+// translator's passes (translator.cpp) and the typing of its expressions
+// (sql_types.cpp): the tokenizer, the dialect's function names, the few
+// questions about a token's place that every pass asks, and the reading of
+// an expression into a tree by the dialect's precedence. Internal to the
+// engine.
 #pragma once
 
 #include "platform/jet/translator.h"
@@ -9,6 +11,7 @@
 
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace jet::sql {
@@ -52,13 +55,83 @@ bool isColumnRef(const Toks& v, size_t a, size_t b);
 /// and INTO), to tell a column's type by its name.
 struct StatementColumns {
     std::vector<ColumnList> tables;
+    std::vector<QString> keys;   ///< each table's key (tableKey, externalKey), "" for none
+    /// Currency columns of subqueries that hold counts without a declared
+    /// type to tell the reader so (see derivedAmountsAsCounts).
+    QStringList undeclaredCounts;
+
+    void add(ColumnList columns, const QString& key = {});
+    /// The columns of the table of the key; nullptr when not among them.
+    const ColumnList* table(const QString& key) const;
+    static QString tableKey(const QString& name) { return name.toLower(); }
+    static QString externalKey(const QString& spec, const QString& name)
+    {
+        return spec.toLower() + QLatin1Char('|') + name.toLower();
+    }
 
     /// The field type of the column, 0 when no table or two tables with
     /// different types hold a column of that name.
     int typeOf(const QString& column) const;
 };
 
-/// The columns of the tables v names, by columnsOf.
-StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf);
+/// The columns of the tables v names, by columnsOf, and of the tables of
+/// other databases it reads, by externalColumnsOf.
+StatementColumns statementColumns(const Toks& v, const ColumnsOf& columnsOf, const ExternalColumnsOf& externalColumnsOf = {});
+
+/// The type of a value of the dialect (see sql_types.h for its rules).
+enum class Ty {
+    Unknown,   ///< not known here (a function of the program's own, a form not read)
+    Null,
+    Bool,
+    Byte,
+    Integer,
+    Long,
+    Single,
+    Double,
+    Currency,
+    Date,
+    Text,
+    Mixed,     ///< kinds that differ by row (IIf of a date and a text)
+};
+
+/// One node of an expression read into a tree. Each node spans the tokens
+/// [a, b) it was read from (for the places a pass rewrites and for error
+/// messages) and, once typed (sql_types.h), carries the type of its value.
+struct Expr {
+    enum class K {
+        Number,     ///< a number literal (text: as written)
+        Text,       ///< a text literal
+        Date,       ///< a #date# literal
+        Null,
+        Bool,       ///< True, False, Yes, No
+        Column,     ///< name or alias.name (text: the column's name)
+        Unary,      ///< op: "-", "+", "NOT"; kids[0]
+        Binary,     ///< op: "^" "*" "/" "\" "MOD" "+" "-" "&" a comparison, AND OR XOR EQV IMP
+        Like,       ///< kids[0] LIKE kids[1]
+        IsNull,     ///< kids[0] IS [NOT] NULL
+        In,         ///< kids[0] IN (kids[1..]); a subquery as the one item after kids[0]
+        Between,    ///< kids[0] BETWEEN kids[1] AND kids[2]
+        Call,       ///< op: the name, upper case, without a trailing $; kids: the arguments
+        Subquery,   ///< (SELECT ...): kids: its select list's items
+        Paren,      ///< (kids[0])
+        Star,       ///< * (COUNT(*), SELECT *)
+        Fault,      ///< a form not read here
+    };
+    K k = K::Fault;
+    size_t a = 0, b = 0;
+    QString op;
+    QString text;
+    bool negated = false;   ///< NOT LIKE, IS NOT NULL, NOT IN, NOT BETWEEN
+    bool distinct = false;  ///< an aggregate's DISTINCT
+    std::vector<Expr> kids;
+    Ty ty = Ty::Unknown;
+
+    /// The node and its kids hold no Fault.
+    bool whole() const;
+};
+
+/// The expression v[a, b) read into a tree; a Fault node where it is not
+/// one expression of the dialect (it never throws).
+Expr parseExpression(const Toks& v, size_t a, size_t b);
 
 } // namespace jet::sql

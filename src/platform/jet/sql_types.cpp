@@ -1,11 +1,11 @@
-// Typing of the dialect's expressions (see sql_types.h). A small
-// recursive-descent reading of the tokens by the dialect's precedence:
-//   OR XOR EQV IMP < AND < NOT < comparisons, LIKE, IS, IN, BETWEEN < &
-//   < + - < Mod < \ < * / < sign < ^
-// It never throws: what it cannot read is Unknown, and the caller decides.
+// Typing of the dialect's expressions (see sql_types.h): each node of an
+// expression's tree (sql_parse.h) gets its type from its kids' types by one
+// rule per operator and function. It never throws: what it cannot read is
+// Unknown, and the caller decides.
 #include "platform/jet/sql_types.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace jet::sql {
 
@@ -124,369 +124,276 @@ Ty eitherType(Ty a, Ty b)
 
 namespace {
 
-class Typer {
-public:
-    Typer(const Toks& v, size_t a, size_t b, const StatementColumns& cols) : v_(v), i_(a), end_(b), cols_(cols) {}
-
-    Ty whole()
-    {
-        const Ty t = logic();
-        return i_ == end_ ? t : Ty::Unknown;
-    }
-
-private:
-    const Toks& v_;
-    size_t i_, end_;
-    const StatementColumns& cols_;
-
-    bool more() const { return i_ < end_; }
-    const Tok& at() const { return v_[i_]; }
-    bool word(const char* w) const { return more() && at().is(w); }
-    bool op(const char* o) const { return more() && at().op(o); }
-
-    Ty logic()
-    {
-        Ty t = conjunction();
-        while (word("OR") || word("XOR") || word("EQV") || word("IMP")) {
-            ++i_;
-            conjunction();
-            t = Ty::Bool;
-        }
-        return t;
-    }
-    Ty conjunction()
-    {
-        Ty t = negation();
-        while (word("AND")) {
-            ++i_;
-            negation();
-            t = Ty::Bool;
-        }
-        return t;
-    }
-    Ty negation()
-    {
-        if (word("NOT")) {
-            ++i_;
-            negation();
-            return Ty::Bool;
-        }
-        return comparison();
-    }
-    Ty comparison()
-    {
-        Ty t = concat();
-        for (;;) {
-            if (more() && isComparison(at())) {
-                ++i_;
-                concat();
-                t = Ty::Bool;
-                continue;
-            }
-            if (word("NOT") && i_ + 1 < end_ && (v_[i_ + 1].is("LIKE") || v_[i_ + 1].is("IN") || v_[i_ + 1].is("BETWEEN")))
-                ++i_;
-            if (word("LIKE")) {
-                ++i_;
-                concat();
-                t = Ty::Bool;
-            } else if (word("IS")) {
-                ++i_;
-                if (word("NOT"))
-                    ++i_;
-                if (!word("NULL"))
-                    return fault();
-                ++i_;
-                t = Ty::Bool;
-            } else if (word("IN")) {
-                ++i_;
-                if (!more() || at().t != T::LParen)
-                    return fault();
-                i_ = std::min(pastClose(v_, i_), end_);
-                t = Ty::Bool;
-            } else if (word("BETWEEN")) {
-                ++i_;
-                concat();
-                if (!word("AND"))
-                    return fault();
-                ++i_;
-                concat();
-                t = Ty::Bool;
-            } else {
-                return t;
-            }
-        }
-    }
-    Ty concat()
-    {
-        Ty t = sum();
-        while (op("&")) {
-            ++i_;
-            sum();
-            t = Ty::Text;
-        }
-        return t;
-    }
-    Ty sum()
-    {
-        Ty t = modulo();
-        while (op("+") || op("-")) {
-            const bool plus = at().op("+");
-            ++i_;
-            t = sumType(t, modulo(), plus);
-        }
-        return t;
-    }
-    Ty modulo()
-    {
-        Ty t = wholeDivision();
-        while (word("MOD")) {
-            ++i_;
-            t = wholeResult(t, wholeDivision());
-        }
-        return t;
-    }
-    Ty wholeDivision()
-    {
-        Ty t = product();
-        while (op("\\")) {
-            ++i_;
-            t = wholeResult(t, product());
-        }
-        return t;
-    }
-    static Ty wholeResult(Ty a, Ty b)
-    {
-        if (a == Ty::Null || b == Ty::Null)
-            return Ty::Null;
-        return Ty::Long;
-    }
-    Ty product()
-    {
-        Ty t = sign();
-        while (op("*") || op("/")) {
-            const bool times = at().op("*");
-            ++i_;
-            const Ty r = sign();
-            if (times)
-                t = productType(t, r);
-            else
-                t = t == Ty::Null || r == Ty::Null ? Ty::Null : Ty::Double;
-        }
-        return t;
-    }
-    Ty sign()
-    {
-        if (op("-") || op("+")) {
-            ++i_;
-            const Ty t = sign();
-            if (t == Ty::Text)
-                return Ty::Double;
-            return t == Ty::Bool ? Ty::Integer : t;
-        }
-        return power();
-    }
-    Ty power()
-    {
-        Ty t = primary();
-        if (word("COLLATE"))   // a collation changes no type
-            i_ = std::min(i_ + 2, end_);
-        while (op("^")) {
-            ++i_;
-            const Ty r = sign();
-            t = t == Ty::Null || r == Ty::Null ? Ty::Null : Ty::Double;
-        }
-        return t;
-    }
-
-    Ty fault()
-    {
-        i_ = end_;
-        return Ty::Unknown;
-    }
-
-    Ty primary()
-    {
-        if (!more())
-            return fault();
-        const Tok& t = at();
-        switch (t.t) {
-        case T::Str: ++i_; return Ty::Text;
-        case T::Date: ++i_; return Ty::Date;
-        case T::Num: ++i_; return numberLiteral(t.text);
-        case T::LParen: {
-            const size_t close = pastClose(v_, i_);
-            if (close > end_ || close < i_ + 2)
-                return fault();
-            const Ty inner = v_[i_ + 1].is("SELECT") ? subquery(i_ + 1, close - 1) : Typer(v_, i_ + 1, close - 1, cols_).whole();
-            i_ = close;
-            return inner;
-        }
-        case T::Name: case T::Word: break;
-        default: return fault();
-        }
-        if (t.is("NULL")) {
-            ++i_;
-            return Ty::Null;
-        }
-        if (t.is("TRUE") || t.is("FALSE") || t.is("YES") || t.is("NO")) {
-            ++i_;
-            return Ty::Bool;
-        }
-        if (t.t == T::Word && i_ + 1 < end_ && v_[i_ + 1].t == T::LParen)
-            return call();
-        if (t.t == T::Word && isBoundaryWord(t))
-            return fault();
-        // name or alias.name
-        size_t j = i_;
-        while (j + 2 < end_ && v_[j + 1].t == T::Dot && (v_[j + 2].t == T::Name || v_[j + 2].t == T::Word))
-            j += 2;
-        i_ = j + 1;
-        return typeOfField(cols_.typeOf(v_[j].text));
-    }
-
-    /// A subquery v[a, b) (from its SELECT) used as a value: the type of its
-    /// one item, Unknown for more.
-    Ty subquery(size_t a, size_t b) const
-    {
-        size_t s = a + 1;
-        while (s < b && (v_[s].is("DISTINCT") || v_[s].is("DISTINCTROW") || v_[s].is("ALL")))
-            ++s;
-        if (s + 1 < b && v_[s].is("TOP"))
-            s += 2;
-        size_t e = s;
-        for (; e < b && !v_[e].is("FROM"); ++e) {
-            if (v_[e].t == T::LParen)
-                e = pastClose(v_, e) - 1;
-            else if (v_[e].t == T::Comma || v_[e].is("AS"))
-                break;
-        }
-        return e > s && e < b ? Typer(v_, s, e, cols_).whole() : Ty::Unknown;
-    }
-
-    static Ty numberLiteral(const QString& s)
-    {
-        bool whole = !s.isEmpty();
-        for (QChar c : s)
-            whole = whole && c.isDigit();
-        if (!whole)
-            return Ty::Double;
-        bool ok = false;
-        const qlonglong n = s.toLongLong(&ok);
-        if (!ok)
-            return Ty::Double;
-        if (n <= 32767)
-            return Ty::Integer;
-        if (n <= 2147483647LL)
-            return Ty::Long;
+Ty numberLiteral(const QString& s)
+{
+    bool whole = !s.isEmpty();
+    for (QChar c : s)
+        whole = whole && c.isDigit();
+    if (!whole)
         return Ty::Double;
-    }
+    bool ok = false;
+    const qlonglong n = s.toLongLong(&ok);
+    if (!ok)
+        return Ty::Double;
+    if (n <= 32767)
+        return Ty::Integer;
+    if (n <= 2147483647LL)
+        return Ty::Long;
+    return Ty::Double;
+}
 
-    /// The arguments of the call at i_ (name, "("), each typed; i_ past ")".
-    std::vector<Ty> arguments(std::vector<std::pair<size_t, size_t>>* spans = nullptr)
-    {
-        const size_t open = i_ + 1;
-        const size_t close = pastClose(v_, open);
-        std::vector<Ty> out;
-        if (close > end_) {
-            fault();
-            return out;
-        }
-        size_t start = open + 1;
-        int depth = 0;
-        for (size_t k = open + 1; k < close; ++k) {
-            const Tok& t = v_[k];
-            if (t.t == T::LParen)
-                ++depth;
-            else if (t.t == T::RParen && depth > 0)
-                --depth;
-            if ((depth == 0 && t.t == T::Comma) || k + 1 == close) {
-                if (k > start || t.t == T::Comma) {
-                    size_t a = start;
-                    if (a < k && v_[a].is("DISTINCT"))
-                        ++a;
-                    out.push_back(a < k ? Typer(v_, a, k, cols_).whole() : Ty::Unknown);
-                    if (spans)
-                        spans->emplace_back(a, k);
-                }
-                start = k + 1;
-            }
-        }
-        i_ = close;
-        return out;
-    }
+/// \ and Mod: a Long, Null through.
+Ty wholeResult(Ty a, Ty b)
+{
+    if (a == Ty::Null || b == Ty::Null)
+        return Ty::Null;
+    return Ty::Long;
+}
 
-    Ty call()
-    {
-        QString name = at().text.toUpper();
-        if (name.endsWith(QLatin1Char('$')))
-            name.chop(1);
-        const std::vector<Ty> args = arguments();
-        const Ty first = args.empty() ? Ty::Unknown : args[0];
-        static const QSet<QString> text = {
-            QStringLiteral("LEFT"),  QStringLiteral("RIGHT"), QStringLiteral("MID"),   QStringLiteral("UCASE"),
-            QStringLiteral("LCASE"), QStringLiteral("TRIM"),  QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),
-            QStringLiteral("CSTR"),  QStringLiteral("CHR"),   QStringLiteral("SPACE"), QStringLiteral("FORMAT"),
-        };
-        QString base = name;
-        if (base.startsWith(QLatin1String("JET_")))
-            base = base.mid(4);
-        if (base.endsWith(QLatin1String("_X")))
-            base.chop(2);
-        if (text.contains(base) || base == QLatin1String("CONCAT") || base == QLatin1String("DTEXT")
-            || base == QLatin1String("TEXT") || base == QLatin1String("EXACTTEXT"))
-            return first == Ty::Null && base != QLatin1String("CONCAT") && base != QLatin1String("FORMAT") ? Ty::Null : Ty::Text;
-        if (base == QLatin1String("LEN") || base == QLatin1String("INSTR"))
-            return args.size() == 1 && first == Ty::Null ? Ty::Null : Ty::Long;
-        if (base == QLatin1String("ASC") || base == QLatin1String("CLNG") || base == QLatin1String("IDIV")
-            || base == QLatin1String("MOD") || base == QLatin1String("COUNT"))
-            return Ty::Long;
-        if (base == QLatin1String("CINT"))
-            return Ty::Integer;
-        if (base == QLatin1String("CBYTE"))
-            return Ty::Byte;
-        if (base == QLatin1String("CDBL") || base == QLatin1String("VAL") || base == QLatin1String("DIV")
-            || base == QLatin1String("SERIAL") || base == QLatin1String("AVG") || base == QLatin1String("CURAVG")
-            || base == QLatin1String("POW") || base == QLatin1String("UNITS"))
-            return Ty::Double;
-        if (base == QLatin1String("CSNG"))
-            return Ty::Single;
-        if (base == QLatin1String("CCUR") || base == QLatin1String("CUR") || base == QLatin1String("CUR_OUT")
-            || base == QLatin1String("AMOUNT") || base == QLatin1String("ROUNDAMOUNT"))
-            return Ty::Currency;
-        if (base == QLatin1String("CDATE") || base == QLatin1String("NOW") || base == QLatin1String("DATE"))
-            return Ty::Date;
-        if (base == QLatin1String("CBOOL") || base == QLatin1String("ISNULL"))
-            return Ty::Bool;
-        if (base == QLatin1String("CVAR"))
-            return first;
-        if (base == QLatin1String("IIF"))
-            return args.size() == 3 ? eitherType(args[1], args[2]) : Ty::Unknown;
-        if (base == QLatin1String("NZ"))
-            return args.size() == 2 ? eitherType(first, args[1]) : first;
-        if (base == QLatin1String("ADD") || base == QLatin1String("SUB"))
-            return args.size() == 2 ? sumType(args[0], args[1], base == QLatin1String("ADD")) : Ty::Unknown;
-        if (base == QLatin1String("MUL"))
-            return args.size() == 2 ? productType(args[0], args[1]) : Ty::Unknown;
-        if (base == QLatin1String("ABS"))   // Abs of the lowest Long is past the Long range
-            return first == Ty::Text ? Ty::Double : wholeWidens(first);
-        if (base == QLatin1String("ROUND"))
-            return first == Ty::Text ? Ty::Double : first == Ty::Bool ? Ty::Integer : first;
-        if (base == QLatin1String("SUM"))
-            return isWhole(first) || first == Ty::Single ? Ty::Double : first;
-        if (base == QLatin1String("MIN") || base == QLatin1String("MAX") || base == QLatin1String("FIRST")
-            || base == QLatin1String("LAST"))
-            return args.size() == 1 ? first : Ty::Unknown;
-        return Ty::Unknown;
-    }
-};
+/// A call's type by the function's signature, from its arguments' types.
+/// The translator's own jet_* functions are typed as the dialect's function
+/// or operator they stand for.
+Ty callType(const QString& name, const std::vector<Expr>& kids)
+{
+    std::vector<Ty> args;
+    for (const Expr& k : kids)
+        args.push_back(k.ty);
+    const Ty first = args.empty() ? Ty::Unknown : args[0];
+    static const QSet<QString> text = {
+        QStringLiteral("LEFT"),  QStringLiteral("RIGHT"), QStringLiteral("MID"),   QStringLiteral("UCASE"),
+        QStringLiteral("LCASE"), QStringLiteral("TRIM"),  QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),
+        QStringLiteral("CSTR"),  QStringLiteral("CHR"),   QStringLiteral("SPACE"), QStringLiteral("FORMAT"),
+    };
+    QString base = name;
+    if (base.startsWith(QLatin1String("JET_")))
+        base = base.mid(4);
+    if (base.endsWith(QLatin1String("_X")))
+        base.chop(2);
+    if (text.contains(base) || base == QLatin1String("CONCAT") || base == QLatin1String("DTEXT")
+        || base == QLatin1String("TEXT") || base == QLatin1String("EXACTTEXT") || base == QLatin1String("FORMAT_DATE"))
+        return first == Ty::Null && base != QLatin1String("CONCAT") && !base.startsWith(QLatin1String("FORMAT")) ? Ty::Null : Ty::Text;
+    if (base == QLatin1String("LEN") || base == QLatin1String("INSTR"))
+        return args.size() == 1 && first == Ty::Null ? Ty::Null : Ty::Long;
+    if (base == QLatin1String("ASC") || base == QLatin1String("CLNG") || base == QLatin1String("IDIV")
+        || base == QLatin1String("MOD") || base == QLatin1String("COUNT"))
+        return Ty::Long;
+    if (base == QLatin1String("CINT"))
+        return Ty::Integer;
+    if (base == QLatin1String("CBYTE"))
+        return Ty::Byte;
+    if (base == QLatin1String("CDBL") || base == QLatin1String("CDEC") || base == QLatin1String("VAL") || base == QLatin1String("DIV")
+        || base == QLatin1String("SERIAL") || base == QLatin1String("AVG") || base == QLatin1String("CURAVG")
+        || base == QLatin1String("POW") || base == QLatin1String("UNITS"))
+        return Ty::Double;
+    if (base == QLatin1String("CSNG"))
+        return Ty::Single;
+    if (base == QLatin1String("CCUR") || base == QLatin1String("CUR") || base == QLatin1String("CUR_OUT")
+        || base == QLatin1String("AMOUNT") || base == QLatin1String("ROUNDAMOUNT"))
+        return Ty::Currency;
+    if (base == QLatin1String("CDATE") || base == QLatin1String("NOW") || base == QLatin1String("DATE"))
+        return Ty::Date;
+    if (base == QLatin1String("CBOOL") || base == QLatin1String("ISNULL"))
+        return Ty::Bool;
+    if (base == QLatin1String("CVAR"))
+        return first;
+    if (base == QLatin1String("IIF"))
+        return args.size() == 3 ? eitherType(args[1], args[2]) : Ty::Unknown;
+    if (base == QLatin1String("NZ"))
+        return args.size() == 2 ? eitherType(first, args[1]) : first;
+    // jet_add(a, b, kinds) and the others the translator writes for the operators
+    if (base == QLatin1String("ADD") || base == QLatin1String("SUB"))
+        return args.size() >= 2 ? sumType(args[0], args[1], base == QLatin1String("ADD")) : Ty::Unknown;
+    if (base == QLatin1String("MUL"))
+        return args.size() >= 2 ? productType(args[0], args[1]) : Ty::Unknown;
+    if (base == QLatin1String("ABS"))   // Abs of the lowest Long is past the Long range
+        return first == Ty::Text ? Ty::Double : wholeWidens(first);
+    if (base == QLatin1String("ROUND"))
+        return first == Ty::Text ? Ty::Double : first == Ty::Bool ? Ty::Integer : first;
+    if (base == QLatin1String("SUM"))
+        return isWhole(first) || first == Ty::Single ? Ty::Double : first;
+    if (base == QLatin1String("MIN") || base == QLatin1String("MAX") || base == QLatin1String("FIRST")
+        || base == QLatin1String("LAST"))
+        return args.size() == 1 ? first : Ty::Unknown;
+    return Ty::Unknown;
+}
 
 } // namespace
+
+Ty typeTree(Expr& e, const StatementColumns& cols)
+{
+    for (Expr& k : e.kids)
+        typeTree(k, cols);
+    const auto kid = [&](size_t i) { return i < e.kids.size() ? e.kids[i].ty : Ty::Unknown; };
+    switch (e.k) {
+    case Expr::K::Number: e.ty = numberLiteral(e.text); break;
+    case Expr::K::Text: e.ty = Ty::Text; break;
+    case Expr::K::Date: e.ty = Ty::Date; break;
+    case Expr::K::Null: e.ty = Ty::Null; break;
+    case Expr::K::Bool: e.ty = Ty::Bool; break;
+    case Expr::K::Column: e.ty = typeOfField(cols.typeOf(e.text)); break;
+    case Expr::K::Unary:
+        if (e.op == QLatin1String("NOT"))
+            e.ty = Ty::Bool;
+        else   // a sign: text is read as a number, Yes/No is an Integer
+            e.ty = kid(0) == Ty::Text ? Ty::Double : kid(0) == Ty::Bool ? Ty::Integer : kid(0);
+        break;
+    case Expr::K::Binary: {
+        const Ty a = kid(0), b = kid(1);
+        const QString& o = e.op;
+        if (o == QLatin1String("+") || o == QLatin1String("-"))
+            e.ty = sumType(a, b, o == QLatin1String("+"));
+        else if (o == QLatin1String("*"))
+            e.ty = productType(a, b);
+        else if (o == QLatin1String("/") || o == QLatin1String("^"))
+            e.ty = a == Ty::Null || b == Ty::Null ? Ty::Null : Ty::Double;
+        else if (o == QLatin1String("\\") || o == QLatin1String("MOD"))
+            e.ty = wholeResult(a, b);
+        else if (o == QLatin1String("&"))
+            e.ty = Ty::Text;
+        else   // a comparison, AND, OR, XOR, EQV, IMP
+            e.ty = Ty::Bool;
+        break;
+    }
+    case Expr::K::Like: case Expr::K::IsNull: case Expr::K::In: case Expr::K::Between: e.ty = Ty::Bool; break;
+    case Expr::K::Call: e.ty = callType(e.op, e.kids); break;
+    case Expr::K::Subquery: e.ty = e.kids.size() == 1 ? kid(0) : Ty::Unknown; break;
+    case Expr::K::Paren: e.ty = kid(0); break;
+    case Expr::K::Star: case Expr::K::Fault: e.ty = Ty::Unknown; break;
+    }
+    return e.ty;
+}
+
+Expr typedExpression(const Toks& v, size_t a, size_t b, const StatementColumns& cols)
+{
+    Expr e = parseExpression(v, a, b);
+    typeTree(e, cols);
+    return e;
+}
+
+bool sqliteWhole(const Expr& e)
+{
+    static const QSet<QString> wholeFunctions = {
+        QStringLiteral("LEN"),    QStringLiteral("CLNG"),     QStringLiteral("CINT"),    QStringLiteral("CBYTE"),
+        QStringLiteral("CBOOL"),  QStringLiteral("INSTR"),    QStringLiteral("ASC"),     QStringLiteral("COUNT"),
+        QStringLiteral("ISNULL"), QStringLiteral("JET_IDIV"), QStringLiteral("JET_MOD"),
+    };
+    switch (e.k) {
+    case Expr::K::Number:
+        return e.text.size() < 10 && std::all_of(e.text.begin(), e.text.end(), [](QChar c) { return c.isDigit(); });
+    case Expr::K::Bool: case Expr::K::Null: return true;
+    case Expr::K::Column: return isWhole(e.ty);
+    case Expr::K::Call: return wholeFunctions.contains(e.op);
+    case Expr::K::Paren: return sqliteWhole(e.kids[0]);
+    case Expr::K::Unary: return e.op != QLatin1String("NOT") && sqliteWhole(e.kids[0]);
+    case Expr::K::Binary:
+        return (e.op == QLatin1String("+") || e.op == QLatin1String("-") || e.op == QLatin1String("*"))
+               && sqliteWhole(e.kids[0]) && sqliteWhole(e.kids[1]);
+    default: return false;
+    }
+}
+
+std::vector<SelectItem> selectListAt(const Toks& v, size_t sel)
+{
+    std::vector<SelectItem> out;
+    size_t j = sel + 1;
+    while (j < v.size() && (v[j].is("DISTINCT") || v[j].is("DISTINCTROW") || v[j].is("ALL")))
+        ++j;
+    if (j + 1 < v.size() && v[j].is("TOP"))
+        j += 2;
+    size_t start = j, as = 0;
+    for (size_t k = j; k <= v.size(); ++k) {
+        const bool end = k == v.size() || v[k].t == T::RParen || v[k].is("FROM") || v[k].is("INTO");
+        if (!end && v[k].t == T::LParen) {
+            k = pastClose(v, k) - 1;
+            continue;
+        }
+        if (!end && v[k].is("AS") && !as)
+            as = k;
+        if (end || v[k].t == T::Comma) {
+            SelectItem item;
+            item.a = start;
+            item.b = as ? as : k;
+            if (as && as + 1 < k)
+                item.name = v[as + 1].text;
+            else if (isColumnRef(v, item.a, item.b))
+                item.name = v[item.b - 1].text;
+            out.push_back(item);
+            if (end)
+                break;
+            start = k + 1;
+            as = 0;
+        }
+    }
+    return out;
+}
+
+std::vector<size_t> derivedTables(const Toks& v)
+{
+    std::vector<size_t> out;
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+        if (v[i].t != T::LParen || !v[i + 1].is("SELECT"))
+            continue;
+        // A table of FROM or JOIN: after FROM, JOIN, or a comma of a FROM list.
+        bool table = v[i - 1].is("FROM") || v[i - 1].is("JOIN");
+        if (v[i - 1].t == T::Comma) {
+            int depth = 0;
+            for (size_t k = i - 1; k-- > 0;) {
+                if (v[k].t == T::RParen)
+                    ++depth;
+                else if (v[k].t == T::LParen && depth-- == 0)
+                    break;
+                if (depth == 0 && (v[k].is("FROM") || v[k].is("SELECT") || v[k].is("WHERE") || v[k].is("SET"))) {
+                    table = v[k].is("FROM");
+                    break;
+                }
+            }
+        }
+        if (table)
+            out.push_back(i);
+    }
+    return out;
+}
+
+bool derivedAmountsCounted(const Toks& v)
+{
+    if (v.empty() || !v[0].is("SELECT"))
+        return false;
+    for (const SelectItem& item : selectListAt(v, 0))
+        if (item.b > item.a && v[item.b - 1].op("*"))
+            return false;
+    return true;
+}
+
+void addDerivedTables(const Toks& v, StatementColumns& cols)
+{
+    const bool counted = derivedAmountsCounted(v);
+    // the innermost first: a subquery's items may name the columns of one inside it
+    const std::vector<size_t> tables = derivedTables(v);
+    for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
+        const size_t i = *t;
+        ColumnList columns;
+        for (const SelectItem& item : selectListAt(v, i + 1)) {
+            if (item.name.isEmpty() || item.b <= item.a)
+                continue;
+            ColumnInfo c;
+            c.name = item.name;
+            c.type = fieldTypeOf(typeOf(v, item.a, item.b, cols));
+            if (c.type == dbCurrency && !counted && !isColumnRef(v, item.a, item.b))
+                c.type = dbDouble;   // an amount as the double it is here
+            if (c.type != 0)
+                columns.push_back(c);
+        }
+        if (!columns.empty())
+            cols.add(std::move(columns));
+    }
+}
 
 Ty typeOf(const Toks& v, size_t a, size_t b, const StatementColumns& cols)
 {
     if (a >= b || b > v.size())
         return Ty::Unknown;
-    return Typer(v, a, b, cols).whole();
+    const Expr e = typedExpression(v, a, b, cols);
+    return e.k == Expr::K::Fault ? Ty::Unknown : e.ty;
 }
 
 } // namespace jet::sql

@@ -13,24 +13,46 @@
 
 namespace jet::sql {
 
-enum class Ty {
-    Unknown,   ///< not known here (a column of a subquery, a function of the program's own)
-    Null,
-    Bool,
-    Byte,
-    Integer,
-    Long,
-    Single,
-    Double,
-    Currency,
-    Date,
-    Text,
-    Mixed,     ///< kinds that differ by row (IIf of a date and a text)
-};
+/// Gives e and each node under it its type (Expr::ty); e's type.
+Ty typeTree(Expr& e, const StatementColumns& cols);
+
+/// The expression v[a, b) read into a tree and typed.
+Expr typedExpression(const Toks& v, size_t a, size_t b, const StatementColumns& cols);
 
 /// The type of the expression v[a, b), written as the dialect writes it or
 /// with the translator's jet_* calls in it. Unknown for what it cannot read.
 Ty typeOf(const Toks& v, size_t a, size_t b, const StatementColumns& cols);
+
+/// The typed expression is sure to give a whole number (or Null) that
+/// SQLite's own + - * compute as the dialect does, without a date to misread
+/// or a double to run past its range: whole literals below 10 digits, Yes/No
+/// and Null, columns of a whole-number type, the functions that give whole
+/// numbers, and signs, + - * between them.
+bool sqliteWhole(const Expr& e);
+
+/// The items of the select list of the SELECT at v[sel]: each item's span
+/// (without its AS name) and its name (the AS name, else a column's own
+/// name, else "").
+struct SelectItem {
+    size_t a = 0, b = 0;
+    QString name;
+};
+std::vector<SelectItem> selectListAt(const Toks& v, size_t sel);
+
+/// The places of the "(" of each subquery that stands as a table in a FROM
+/// or JOIN, in order.
+std::vector<size_t> derivedTables(const Toks& v);
+
+/// A Currency expression among a subquery's items in FROM goes to the outer
+/// query as its count, as a table's Currency column holds it (see
+/// derivedAmountsAsCounts): in a SELECT whose select list has no *; under a
+/// * the columns reach the reader unnamed, and the amounts stay doubles.
+bool derivedAmountsCounted(const Toks& v);
+
+/// Adds to cols the columns of each subquery that stands as a table in a
+/// FROM or JOIN (FROM (SELECT a AS x ...) AS d), each typed by its
+/// expression, so that the outer query's references to them have types.
+void addDerivedTables(const Toks& v, StatementColumns& cols);
 
 /// The type of a column of the field type.
 Ty typeOfField(int fieldType);

@@ -525,9 +525,11 @@ std::optional<Radix> readRadix(QStringView s)
 }
 
 /// A value as a number, as the conversion functions read it: text as a
-/// number (thousands separators allowed), "True" and "False", or a stored
-/// date as its serial. "nan", "inf" and other text are a mismatch; a number
-/// beyond the double range (1e999) overflows.
+/// number (thousands separators allowed), "True" and "False". Text is never
+/// a date because of its shape: a value whose type is Date reaches here as
+/// its serial (the translator writes jet_serial around it). "nan", "inf"
+/// and other text are a mismatch; a number beyond the double range (1e999)
+/// overflows.
 Num readNumberArg(sqlite3_value* v, double& out)
 {
     switch (sqlite3_value_type(v)) {
@@ -539,10 +541,6 @@ Num readNumberArg(sqlite3_value* v, double& out)
         return std::isfinite(out) ? Num::Ok : Num::Overflow;
     case SQLITE_TEXT: {
         const QString s = argText(v).trimmed();
-        if (auto d = parseStoredDate(s)) {
-            out = d->serial;
-            return Num::Ok;
-        }
         if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) { out = -1; return Num::Ok; }
         if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) { out = 0; return Num::Ok; }
         if (const auto radix = readRadix(s)) {
@@ -949,9 +947,11 @@ void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv)
 //
 // The operators the translator hands over when an operand may be other than
 // a plain number (jet_add, jet_sub, jet_mul) and Mod always (jet_mod). Null
-// gives Null; a stored date counts as its serial, and a date plus or minus
-// a number stays a date; text joins text under "+" and otherwise has to
-// read as a number.
+// gives Null; a date counts as its serial, and a date plus or minus a number
+// stays a date; text joins text under "+" and otherwise has to read as a
+// number. Which operand is a date the translation says (the third argument
+// of jet_add, jet_sub and jet_mul: 1 the left, 2 the right), by the
+// operand's type: text in the stored form of a date is text.
 
 struct Operand {
     enum Kind { Null, Whole, Real, Date, Text, Amount } kind = Null;
@@ -959,7 +959,9 @@ struct Operand {
     double real = 0;   // Real: the number; Date: the serial
 };
 
-Operand operand(sqlite3_value* v)
+/// The value as an operand; its text is a date's stored form when date is
+/// set (the value's type is Date), else text.
+Operand operand(sqlite3_value* v, bool date)
 {
     Operand o;
     switch (sqlite3_value_type(v)) {
@@ -980,7 +982,7 @@ Operand operand(sqlite3_value* v)
             break;
         }
         o.kind = Operand::Text;
-        if (storedDateLength(sqlite3_value_bytes(v)))
+        if (date && storedDateLength(sqlite3_value_bytes(v)))
             if (const auto d = parseStoredDate(argText(v))) {
                 o.kind = Operand::Date;
                 o.real = d->serial;
@@ -1016,11 +1018,12 @@ void resultDate(sqlite3_context* ctx, double serial)
     resultText(ctx, storedDate(DateTime{serial}));
 }
 
-/// A value compared with a number: a stored date as its serial, anything
-/// else as it is.
+/// A value whose type is Date where a number is taken (compared with a
+/// number, an operand of /, \, Mod or ^, an argument of a conversion): its
+/// serial. The translator writes it only around a Date.
 void fnSerial(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    const Operand o = operand(argv[0]);
+    const Operand o = operand(argv[0], true);
     if (o.kind == Operand::Date)
         return sqlite3_result_double(ctx, o.real);
     sqlite3_result_value(ctx, argv[0]);
@@ -1029,9 +1032,10 @@ void fnSerial(sqlite3_context* ctx, int, sqlite3_value** argv)
 enum class Arith { Add, Sub, Mul };
 
 template <Arith op>
-void fnArith(sqlite3_context* ctx, int, sqlite3_value** argv)
+void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    const Operand a = operand(argv[0]), b = operand(argv[1]);
+    const int kinds = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
+    const Operand a = operand(argv[0], kinds & 1), b = operand(argv[1], kinds & 2);
     if (a.kind == Operand::Null || b.kind == Operand::Null)
         return sqlite3_result_null(ctx);
     if (op == Arith::Add && a.kind == Operand::Text && b.kind == Operand::Text)
@@ -1100,9 +1104,10 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(a) % static_cast<sqlite3_int64>(b));
 }
 
-/// A stored value as the engine's Value: numbers as they are, text in the
-/// stored date shape as its date, other text as text.
-Value valueOf(sqlite3_value* v)
+/// A stored value as the engine's Value: numbers as they are, text as text,
+/// or, when date is set (the value's type is Date), a date's stored form as
+/// its date.
+Value valueOf(sqlite3_value* v, bool date)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return Value();
@@ -1110,8 +1115,9 @@ Value valueOf(sqlite3_value* v)
     case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
     default: {
         QString text = argText(v);
-        if (const auto d = parseStoredDate(text))
-            return Value(*d);
+        if (date)
+            if (const auto d = parseStoredDate(text))
+                return Value(*d);
         return Value(std::move(text));
     }
     }
@@ -1171,8 +1177,6 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     qint64 decimals = 0;
     if (!roundDecimals(ctx, argc, argv, decimals))
         return;
-    if (operand(argv[0]).kind == Operand::Date)
-        return sqlite3_result_error(ctx, kMismatch, -1);
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
         return sqlite3_result_value(ctx, argv[0]);
     double d = 0;
@@ -1210,7 +1214,10 @@ qsizetype shownDigits(Currency c, const QString& format)
     return whole.size() + decimals;
 }
 
-// Format(x[, format]): the dialect's text of the value, or the format's refusal.
+// Format(x[, format]): the dialect's text of the value, or the format's
+// refusal. jet_format_date is Format of a value whose type is Date (the
+// translator tells the two apart): only there is a stored form read as a date.
+template <bool date>
 void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     QString format;
@@ -1224,7 +1231,7 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             if (shownDigits(*c, format) > 16)
                 return sqlite3_result_error(ctx, "Format of an amount of more than 16 digits is not supported.", -1);
     }
-    const Formatted f = formatValue(valueOf(argv[0]), format);
+    const Formatted f = formatValue(valueOf(argv[0], date), format);
     if (!f.refusal.isEmpty()) {
         const QByteArray u = f.refusal.toUtf8();
         return sqlite3_result_error(ctx, u.constData(), u.size());
@@ -1480,16 +1487,18 @@ void registerSqlFunctions(sqlite3* db)
     addAmount(db, "jet_put", 2, fnPut);
     add(db, "jet_div", 2, fnDiv);
     add(db, "jet_serial", 1, fnSerial);
-    addAmount(db, "jet_add", 2, fnArith<Arith::Add>);
-    addAmount(db, "jet_sub", 2, fnArith<Arith::Sub>);
-    addAmount(db, "jet_mul", 2, fnArith<Arith::Mul>);
+    addAmount(db, "jet_add", 3, fnArith<Arith::Add>);
+    addAmount(db, "jet_sub", 3, fnArith<Arith::Sub>);
+    addAmount(db, "jet_mul", 3, fnArith<Arith::Mul>);
     add(db, "jet_mod", 2, fnMod);
     add(db, "jet_round", 1, fnRound);
     add(db, "jet_round", 2, fnRound);
     addAmount(db, "jet_roundamount", 1, fnRoundAmount);
     addAmount(db, "jet_roundamount", 2, fnRoundAmount);
-    add(db, "jet_format", 1, fnFormat);
-    add(db, "jet_format", 2, fnFormat);
+    add(db, "jet_format", 1, fnFormat<false>);
+    add(db, "jet_format", 2, fnFormat<false>);
+    add(db, "jet_format_date", 1, fnFormat<true>);
+    add(db, "jet_format_date", 2, fnFormat<true>);
     add(db, "jet_nz", 1, fnNz);
     add(db, "jet_nz", 2, fnNz);
     add(db, "jet_asc", 1, fnAsc);

@@ -1,6 +1,7 @@
 // From the engine's SQL dialect to SQLite's, in three parts: sql_parse reads
-// the statement into tokens, sql_types gives each expression its type, and
-// translator.cpp writes SQLite's text, deciding by those types. A tokenizer reads the statement
+// the statement into tokens and its expressions into trees, sql_types gives
+// every node its type, and sql_emit writes SQLite's text, deciding by those
+// types; translator.cpp knows the statements' shapes. A tokenizer reads the statement
 // (bracketed names, "..." and '...' literals with doubled quotes, #date#
 // literals, numbers, operators); the statement's shape is recognised from its
 // first words; the tokens are written out again as SQLite text with the
@@ -77,13 +78,18 @@ struct Translated {
 /// The columns of a table of the database a statement runs on, in order;
 /// empty when there is no such table.
 using ColumnsOf = std::function<ColumnList(const QString& table)>;
+/// The columns of a table of another database ([spec].[name] in FROM or
+/// JOIN); empty when they cannot be read.
+using ExternalColumnsOf = std::function<ColumnList(const QString& spec, const QString& name)>;
 
 /// Translates one statement. Throws JetError on a syntax it does not know.
 /// With columnsOf, every value an UPDATE or INSERT writes into a column that
 /// is not text is passed through jet_put, the engine's conversion of a value
 /// written into a column (coerce): the statement then stores what the grid
 /// would store and refuses what it refuses.
-Translated translate(const QString& jetSql, const ColumnsOf& columnsOf = {});
+/// With externalColumnsOf, the columns of the other databases' tables it
+/// reads have their types too.
+Translated translate(const QString& jetSql, const ColumnsOf& columnsOf = {}, const ExternalColumnsOf& externalColumnsOf = {});
 
 /// Translates an expression (a WHERE condition or a find criterion). With the
 /// columns of the table it is tested on, the operators and comparisons that

@@ -680,4 +680,96 @@ TEST_F(DialectValues, AResultColumnHasItsExpressionsType)
               QStringList{QStringLiteral("2000|12345678901234.5678|1/3/2003 1:00:00 PM")});
 }
 
+// A column of a subquery has its expression's type too: a derived table's
+// columns in the outer query, its columns under SELECT *, and a subquery that
+// stands as a value. After a Null first row the dates are dates and the
+// amounts amounts, in the rows read and in a table SELECT ... INTO makes.
+TEST_F(DialectValues, AColumnOfASubqueryHasItsExpressionsType)
+{
+    db.execute(QStringLiteral("CREATE TABLE r (k LONG, n DOUBLE, c CURRENCY, d DATETIME)"));
+    db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (1, Null, Null, Null)"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (2, 1000, '2.5', #1/2/2003 13:00#)"),
+               jet::dbFailOnError);
+    const struct {
+        const char* sql;
+        QStringList rows;
+    } cases[] = {
+        {"SELECT e + 1 AS f FROM (SELECT k, d + 1 AS e FROM r) AS x ORDER BY k",
+         {QStringLiteral("<null>"), QStringLiteral("1/4/2003 1:00:00 PM")}},
+        {"SELECT e, a FROM (SELECT k, d + 1 AS e, c + 0 AS a FROM r) AS x ORDER BY k",
+         {QStringLiteral("<null>|<null>"), QStringLiteral("1/3/2003 1:00:00 PM|2.5")}},
+        {"SELECT * FROM (SELECT k, d + 1 AS e, n * 2 AS q FROM r) AS x ORDER BY k",
+         {QStringLiteral("1|<null>|<null>"), QStringLiteral("2|1/3/2003 1:00:00 PM|2000")}},
+        {"SELECT k, (SELECT MAX(d) FROM r) + 1 AS e FROM r ORDER BY k",
+         {QStringLiteral("1|1/3/2003 1:00:00 PM"), QStringLiteral("2|1/3/2003 1:00:00 PM")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+    ASSERT_EQ(run(QStringLiteral("SELECT e, a INTO r3 FROM (SELECT k, d + 1 AS e, c + 0 AS a FROM r) AS x ORDER BY k")),
+              QString());
+    const jet::TableDef def = db.tableDef(QStringLiteral("r3"));
+    ASSERT_EQ(def.fields.size(), 2u);
+    EXPECT_EQ(def.fields[0].type, jet::dbDate);
+    EXPECT_EQ(def.fields[1].type, jet::dbCurrency);
+}
+
+// Text is text in a result column too: a text value in a date's stored form
+// keeps its text whatever column it comes through. A column whose values
+// differ in kind by row (IIf of a date and a text) holds each row's value as
+// its text; a * over a join with a subquery types the subquery's columns.
+TEST_F(DialectValues, AResultColumnNeverTakesTextForADate)
+{
+    db.execute(QStringLiteral("CREATE TABLE q (k LONG, s TEXT(50), d DATETIME)"));
+    db.execute(QStringLiteral("INSERT INTO q (k, s, d) VALUES (1, '2003-01-02 00:00:00', #1/2/2003#)"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO q (k, s, d) VALUES (2, 'xyz', #1/3/2003#)"), jet::dbFailOnError);
+    const struct {
+        const char* sql;
+        QStringList rows;
+    } cases[] = {
+        {"SELECT IIf(k = 1, d, s) AS v FROM q ORDER BY k", {QStringLiteral("1/2/2003"), QStringLiteral("xyz")}},
+        {"SELECT IIf(k = 2, d, s) AS v FROM q ORDER BY k",
+         {QStringLiteral("2003-01-02 00:00:00"), QStringLiteral("1/3/2003")}},
+        {"SELECT * FROM (SELECT k, d + 1 AS e, Trim(s) AS t FROM q) AS x INNER JOIN q ON x.k = q.k ORDER BY x.k",
+         {QStringLiteral("1|1/3/2003|2003-01-02 00:00:00|1|2003-01-02 00:00:00|1/2/2003"),
+          QStringLiteral("2|1/4/2003|xyz|2|xyz|1/3/2003")}},
+        {"SELECT x.*, q.s FROM (SELECT k, d + 1 AS e FROM q) AS x, q WHERE x.k = q.k ORDER BY x.k",
+         {QStringLiteral("1|1/3/2003|2003-01-02 00:00:00"), QStringLiteral("2|1/4/2003|xyz")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+}
+
+// An amount that a subquery in FROM computes keeps every digit in the outer
+// query: read, compared, added to, summed and stored by SELECT ... INTO.
+TEST_F(DialectValues, AnAmountOfASubqueryKeepsEveryDigit)
+{
+    db.execute(QStringLiteral("CREATE TABLE m (k LONG, c CURRENCY)"));
+    db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (1, '12345678901234.5678')"), jet::dbFailOnError);
+    const struct {
+        const char* sql;
+        const char* value;
+    } cases[] = {
+        {"SELECT a FROM (SELECT c * 2 AS a FROM m)", "24691357802469.1356"},
+        {"SELECT a + 1 AS b FROM (SELECT c + 0 AS a FROM m)", "12345678901235.5678"},
+        {"SELECT a + 1 AS b FROM (SELECT c AS a FROM m)", "12345678901235.5678"},
+        {"SELECT x.a AS z FROM (SELECT k, c + 0 AS a FROM m) AS x WHERE a = 12345678901234.5678", "12345678901234.5678"},
+        {"SELECT a FROM (SELECT c AS a FROM m) WHERE a = 12345678901234.5678", "12345678901234.5678"},
+        {"SELECT SUM(a) AS t FROM (SELECT c + 0 AS a FROM m)", "12345678901234.5678"},
+        {"SELECT CStr(a) AS t FROM (SELECT MAX(c) AS a FROM m)", "12345678901234.5678"},
+        // a subquery in a subquery
+        {"SELECT b FROM (SELECT a AS b FROM (SELECT c + 0 AS a FROM m) AS y) AS z", "12345678901234.5678"},
+        {"SELECT b + 1 AS e FROM (SELECT a * 2 AS b FROM (SELECT c + 0 AS a FROM m) AS y) AS z", "24691357802470.1356"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), QStringList{QString::fromLatin1(c.value)}) << c.sql;
+    // under a * the subquery's amounts are compared as the amounts they are
+    db.execute(QStringLiteral("CREATE TABLE n (k LONG, c CURRENCY)"));
+    db.execute(QStringLiteral("INSERT INTO n (k, c) VALUES (2, 1.5)"), jet::dbFailOnError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM (SELECT k, c + 0 AS a FROM n) AS x WHERE a = 1.5")),
+              QStringList{QStringLiteral("2|1.5")});
+    ASSERT_EQ(run(QStringLiteral("SELECT a INTO m2 FROM (SELECT c * 1 AS a FROM m)")), QString());
+    EXPECT_EQ(db.tableDef(QStringLiteral("m2")).fields.at(0).type, jet::dbCurrency);
+    EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m2")), QStringList{QStringLiteral("12345678901234.5678")});
+}
+
 } // namespace

@@ -110,11 +110,77 @@ TEST_F(ExpressionValues, EachExpressionGivesTheDialectsValueOrItsError)
         // sums of dates are not built: refused, never the sum of the years
         {"SUM(dt)", kMismatch},
         {"AVG(t.dt)", kMismatch},
+        {"AVG(dt - 0)", kMismatch},
+        {"SUM(dt + 1)", kMismatch},
+        {"SUM(IIF(l > 1, dt, dt2))", kMismatch},
         {"SUM(l)", "7"},
         {"MAX(dt)", "1/2/2003"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(eval(QString::fromLatin1(c.expression)).toStdString(), c.value) << c.expression;
+}
+
+// Text is text whatever its shape: a Text value in the stored form of a date
+// ("2003-01-02 00:00:00", as a plain import keeps it) is read as a number
+// where a number is taken, and that is a type mismatch; it never becomes a
+// date. A Date value stays a date in the same places.
+TEST_F(ExpressionValues, TextShapedLikeAStoredDateIsNeverADate)
+{
+    db.execute(QStringLiteral("CREATE TABLE s (sd TEXT(50), dt DATETIME)"));
+    db.execute(QStringLiteral("INSERT INTO s VALUES (\"2003-01-02 00:00:00\", #1/2/2003#)"));
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"sd + 1", kMismatch},
+        {"1 + sd", kMismatch},
+        {"sd - 1", kMismatch},
+        {"sd * 2", kMismatch},
+        {"-sd", kMismatch},
+        {"sd / 2", kMismatch},
+        {"sd \\ 2", kMismatch},
+        {"sd Mod 2", kMismatch},
+        {"sd ^ 2", kMismatch},
+        {"CDBL(sd)", kMismatch},
+        {"CLNG(sd)", kMismatch},
+        {"sd + sd", "2003-01-02 00:00:002003-01-02 00:00:00"},
+        {"FORMAT(sd)", "2003-01-02 00:00:00"},
+        {"CDATE(sd) + 1", "1/3/2003"},
+        // the Date column in the same places
+        {"dt + 1", "1/3/2003"},
+        {"-dt", "12/26/1796"},
+        {"dt / 2", "18811.5"},
+        {"dt \\ 2", "18811"},
+        {"dt Mod 7", "5"},
+        {"CDBL(dt)", "37623"},
+        {"CLNG(dt)", "37623"},
+        {"FORMAT(dt)", "1/2/2003"},
+        {"ABS(dt)", "1/2/2003"},
+        {"ABS(dt) + 1", "1/3/2003"},
+        {"ABS(sd)", kMismatch},
+        {"FORMAT(dt, \"yyyy\")", "2003"},
+        {"(SELECT MAX(dt) FROM s) + 1", "1/3/2003"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(QString::fromLatin1(c.expression), QStringLiteral("s")).toStdString(), c.value) << c.expression;
+}
+
+// IN is a list of =: a date in a list of numbers compares its serial, also
+// where the IN is the statement's only comparison.
+TEST_F(ExpressionValues, ADateInAListOfNumbersComparesItsSerial)
+{
+    const struct {
+        const char* where;
+        QStringList rows;
+    } cases[] = {
+        {"dt IN (37623)", {QStringLiteral("7")}},
+        {"dt IN (37622, 37623)", {QStringLiteral("7")}},
+        {"dt NOT IN (37623)", {}},
+        {"dt IN (37622)", {}},
+        {"dt2 IN (37622.5)", {QStringLiteral("7")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(QStringLiteral("SELECT l FROM t WHERE ") + QString::fromLatin1(c.where)), c.rows) << c.where;
 }
 
 TEST_F(ExpressionValues, StatementsStoreDatesAndSelectByDateArithmetic)
