@@ -27,11 +27,20 @@
 //
 // Cost: one fork per table read or listed; rows cross the pipe in batches of
 // about 256 KB, so a large table costs one copy of its values more, not one
-// round trip per row.
+// round trip per row. A listing may keep its child, with the file it has
+// opened and checked, for the read that follows it (a chooser lists a
+// workbook's sheets, then one of them is imported): that read then costs
+// neither a fork nor a second opening. The kept child serves only the very
+// next read of the boundary, and only when it is of the same file, unchanged
+// (the child watches the file from before its first byte is read, and the
+// parent compares its identity, size and time of change), with the same
+// limits; otherwise, and after a minute without a read, it ends, and the
+// read runs in a child of its own as ever.
 #pragma once
 
 #include "platform/jet/external.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -58,11 +67,19 @@ struct ReadLimits {
 /// returns. The columns are known when this returns. Errors the reader throws
 /// (jet::JetError) come back as they are; the ends above throw
 /// jet::JetError "'path' is damaged and cannot be read: <why>.".
+/// With a `request`, a child kept by the listing of the same file
+/// (listInChild with `serve`) reads instead, when it can: serve(request)
+/// there gives the rows, which must be those open() gives.
 std::unique_ptr<RowReader> readInChild(const QString& path, const std::function<std::unique_ptr<RowReader>()>& open,
-                                       const ReadLimits& limits = {});
+                                       const ReadLimits& limits = {}, const QByteArray& request = QByteArray());
 
 /// Runs list() in a child process and returns its names, with the same ends.
 QStringList listInChild(const QString& path, const std::function<QStringList()>& list, const ReadLimits& limits = {});
+/// The same; the child is then kept for the read that follows (see above),
+/// which it makes with serve(request) in what list() left open.
+QStringList listInChild(const QString& path, const std::function<QStringList()>& list,
+                        const std::function<std::unique_ptr<RowReader>(const QByteArray& request)>& serve,
+                        const ReadLimits& limits = {});
 
 /// Tells the parent, from a long read or check inside a child, that the
 /// reader is still at work (sent at most once a second, or four times in the
