@@ -142,6 +142,7 @@ struct XlsSheetWalk {
     int depth = 0;         ///< BOFs open (2 and more: a chart inside the sheet)
     bool ended = false;    ///< the sheet's EOF has been read
     std::uint64_t records = 0;   ///< read so far, over every part of the walk
+    int sheet = -1;        ///< the worksheet's number (XlsBiff::sheetNames)
 };
 
 /// Receives a cell as its record gives it. A text of the record's own

@@ -8,7 +8,10 @@
 // Cells: numbers as they are stored; a number whose cell format shows a date
 // or time as the engine's date (counted from the workbook's own 1900 or 1904
 // epoch, dates before 1900 included); text as it is; a Boolean as 1 or 0; a
-// formula as its last result, a formula error as Null (counted).
+// formula as its last result, a formula error as Null (counted). A number
+// (or a formula's last result) that is NaN or an infinity refuses the sheet,
+// naming its cell: the engine holds no such value, and Null would stand for
+// an empty cell.
 //
 // Column types come from every data row that is read (not from a sample of
 // the first rows), so a text far down a column of numbers cannot turn into
