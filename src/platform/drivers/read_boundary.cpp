@@ -512,20 +512,23 @@ public:
     char next()
     {
         for (;;) {
-            buf_.remove(0, consumed_);
-            consumed_ = 0;
-            if (buf_.size() >= 5) {
-                const quint32 len = qFromLittleEndian<quint32>(buf_.constData() + 1);
-                if (qsizetype(len) <= buf_.size() - 5) {
-                    const char tag = buf_[0];
-                    bodyAt_ = 5;
-                    bodyEnd_ = 5 + qsizetype(len);
+            // Messages are read where they came in; only the start of one
+            // that is not all here moves to the front, before more is read.
+            const qsizetype at = consumed_;
+            if (buf_.size() - at >= 5) {
+                const quint32 len = qFromLittleEndian<quint32>(buf_.constData() + at + 1);
+                if (qsizetype(len) <= buf_.size() - at - 5) {
+                    const char tag = buf_[at];
+                    bodyAt_ = at + 5;
+                    bodyEnd_ = at + 5 + qsizetype(len);
                     consumed_ = bodyEnd_;
                     if (tag == 'H')
                         continue;
                     return tag;
                 }
             }
+            buf_.remove(0, consumed_);
+            consumed_ = 0;
             fill();
         }
     }

@@ -37,6 +37,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace drivers {
 namespace {
@@ -144,12 +145,13 @@ bool builtinDate(unsigned index)
 
 } // namespace
 
-// Large buffers are mapped in huge pages where the system gives them: the
-// shared texts of a big sheet take megabytes, written once, and a fault per
-// small page costs more than the writing.
+// Written once from the start, so small pages serve: asking for huge pages
+// made the system gather free memory into them on the first write to each
+// (where it defragments on request, as Debian's default does), which took up
+// to four times as long as the shared texts' reading itself on a busy machine.
 void XlsChars::regrow(std::size_t n)
 {
-    common::ZeroedBlock b(n * sizeof(char16_t), 2 * common::ZeroedBlock::kHugePage);
+    common::ZeroedBlock b(n * sizeof(char16_t), std::numeric_limits<std::size_t>::max());
     if (size_)
         std::copy_n(chars(), size_, reinterpret_cast<char16_t*>(b.get()));
     buf_ = std::move(b);
