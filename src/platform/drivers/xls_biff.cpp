@@ -578,7 +578,7 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
                     damaged("a cell refers to a shared text the workbook does not have");
                 }
                 XlsCell c;
-                if (shared_->spans[k].size != 0) {
+                if (shared_->shortSize(k) != 0) {
                     c.kind = XlsCell::Kind::Text;
                     c.text = std::int32_t(k);
                 }

@@ -75,7 +75,7 @@ QString cellText(const XlsSheetCells& sheet, const XlsCell& c)
 // What the cells of one column hold.
 struct ColumnTally {
     long long numbers = 0, dates = 0, texts = 0;
-    qsizetype longestText = 0;
+    qsizetype longestText = 0;   ///< a shared text counts up to 65,535 (XlsTextPool::shortSize)
 
     // The first pass: only the kind and, for text, the length.
     void add(const XlsSheetCells& sheet, const XlsCell& c) { add(c, sheet.textOf(c).size()); }
@@ -492,7 +492,9 @@ bool XlsWorkbook::openSheet(int index, const XlsReadOptions& options, XlsSheetRo
         if (cell.kind == XlsCell::Kind::FormulaError)
             ++shape.formulaErrors;
         else
-            shape.tally[col].add(cell, cell.ownText ? text.size() : shape.head.textOf(cell).size());
+            shape.tally[col].add(cell, cell.ownText ? text.size()
+                                   : cell.kind == XlsCell::Kind::Text ? shape.head.shared->shortSize(std::size_t(cell.text))
+                                                                      : 0);
     }, &why);
     if (!walked)
         return damagedSheet(why);
