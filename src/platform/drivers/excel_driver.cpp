@@ -11,8 +11,8 @@
 // child bounds what no check of the structure can, the time and memory a
 // read takes. The child sends the columns, then the rows as it makes them;
 // the count of cells whose formula ended in an error comes back with the
-// columns. The child that listed a workbook's sheets stays for the read of
-// one of them that follows (read_boundary.h), with the workbook it opened.
+// columns. The child that listed a workbook's sheets stays for the reads of
+// its sheets that follow (read_boundary.h), with the workbook it opened.
 #include "platform/drivers/builtin.h"
 #include "platform/jet/external.h"
 #include "platform/drivers/read_boundary.h"

@@ -4,7 +4,9 @@
 // and the body. 'C' the columns (then the count of cells handed out as Null
 // for want of a value), 'R' a batch of rows, 'L' a list of names,
 // 'H' "still at work", 'E' the reader's error, 'D' the end, 'K' "kept for a
-// read of the same file" (after 'L'). Numbers are
+// read of the same file" (after 'L', and after each read of a kept child).
+// A kept child's requests come by a channel of their own: a 4-byte length
+// and the request, or kStopRead alone for "stop the read at hand". Numbers are
 // little-endian; names and messages are UTF-16 with their length in code
 // units. A row's text goes as the engine stores it (jet::utf8OfText's form,
 // half a surrogate pair included), so the parent hands it on unconverted.
@@ -19,6 +21,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <cerrno>
 #include <cstring>
@@ -58,6 +61,7 @@ constexpr qint64 kBaseMemory = qint64(1) << 30;
 constexpr qint64 kWaitedNanos = 8'000'000'000;   // the least wall-clock silence that ends a child
 constexpr int kKeptMillis = 60'000;   // how long a listing's child waits for the read that follows
 constexpr int kExitDeclined = 4;      // a kept child that read nothing: the read starts afresh
+constexpr quint32 kStopRead = 0xffffffffU;   // on a kept child's channel: "stop the read at hand"
 
 // Set in the child only: the pipe its answer goes to, and the file its
 // standard output and error are written to.
@@ -66,7 +70,10 @@ int gRequestFd = -1;   // a kept child's end of the channel its read's request c
 int gOutputFd = -1;
 qint64 gLastBeat = 0;
 bool gEndSent = false;
+bool gServing = false;   // a kept child is at a read the parent may stop (kStopRead)
 qint64 gBeatNanos = 1'000'000'000;
+
+std::atomic<long long> gChildrenStarted{0};
 
 qint64 nowNanos()
 {
@@ -320,7 +327,36 @@ void captureOutput()
     _exit(0);
 }
 
-/// A reader's columns, then its rows in batches, then the end.
+/// A kept child's read that the parent stopped (it had the rows it wanted).
+struct Abandoned {};
+
+/// In a kept child at a read: throws Abandoned when the parent asked to stop
+/// it. Asked between messages only, so what the parent reads up to the
+/// child's next 'K' is whole messages.
+void abandonWhenAsked()
+{
+    if (!gServing)
+        return;
+    char b[4];
+    const ssize_t n = ::recv(gRequestFd, b, sizeof b, MSG_DONTWAIT | MSG_PEEK);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (n != 4 || qFromLittleEndian<quint32>(b) != kStopRead || ::recv(gRequestFd, b, 4, 0) != 4)
+        _exit(kExitDeclined);   // the parent has gone, or says what it never says at a read
+    throw Abandoned{};
+}
+
+/// In a kept child: it waits for the next read ('K').
+void sendKept(Out& o)
+{
+    o.begin('K');
+    o.end();
+    o.send();
+}
+
+/// A reader's columns, then its rows in batches, then the end; a kept child
+/// then says at once that it waits for the next read, before its reader is
+/// freed.
 void sendRows(Out& o, const std::function<std::unique_ptr<RowReader>()>& open)
 {
     std::unique_ptr<RowReader> reader = open();
@@ -354,16 +390,20 @@ void sendRows(Out& o, const std::function<std::unique_ptr<RowReader>()>& open)
             msg.cell(v);
         ++inBatch;
         if (msg.size() >= kBatchBytes || ((inBatch & 255) == 0 && nowNanos() - batchStart > kFlushNanos)) {
+            abandonWhenAsked();
             msg.end();
             msg.send();
             startBatch();
         }
     }
     if (inBatch > 0) {
+        abandonWhenAsked();
         msg.end();
         msg.send();
     }
     sendEnd();   // before the reader is freed
+    if (gServing)
+        sendKept(o);
 }
 
 /// A watch on the file a kept child reads, set before it reads a byte: any
@@ -390,6 +430,9 @@ QByteArray awaitRequest(int watch)
     const qint64 until = nowNanos() + qint64(kKeptMillis) * 1'000'000;
     QByteArray got;
     for (;;) {
+        // A stop that came after the read it meant had ended asks nothing.
+        while (got.size() >= 4 && qFromLittleEndian<quint32>(got.constData()) == kStopRead)
+            got.remove(0, 4);
         if (got.size() >= 4 && got.size() - 4 >= qsizetype(qFromLittleEndian<quint32>(got.constData())))
             break;
         const qint64 left = until - nowNanos();
@@ -443,11 +486,14 @@ std::optional<FileId> fileId(const QString& path)
 
 class Child {
 public:
-    /// With `keep`, the child gets a channel for the request of a later
-    /// read (sendRequest()).
-    Child(const QString& path, const ReadLimits& limits, const std::function<void(Out&)>& work, bool keep = false)
-        : path_(path)
+    /// With `keptAs` (the file's identity when the child began), the child
+    /// gets a channel for the requests of later reads (sendRequest()).
+    Child(const QString& path, const ReadLimits& limits, const std::function<void(Out&)>& work,
+          const std::optional<FileId>& keptAs = std::nullopt)
+        : path_(path), limits_(limits), keptAs_(keptAs)
     {
+        ++gChildrenStarted;
+        const bool keep = keptAs.has_value();
         quiet_ = limits.quietSeconds;
         memory_ = limits.memoryBytes > 0 ? limits.memoryBytes : kBaseMemory + 16 * QFileInfo(path).size();
         baseline_ = statmBytes(getpid(), 1);
@@ -487,15 +533,68 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    /// Whether this child may read `path` again with `limits`: it is a kept
+    /// one, still there, of that file, which is as it was when the child
+    /// began, and of the same limits.
+    bool serves(const QString& path, const ReadLimits& limits) const
+    {
+        if (req_ < 0 || !keptAs_ || path != path_ || limits.memoryBytes != limits_.memoryBytes
+            || limits.quietSeconds != limits_.quietSeconds)
+            return false;
+        const std::optional<FileId> now = fileId(path);
+        return now && *now == *keptAs_;
+    }
+
+    /// Whether the child waits for another read when its read is over.
+    bool kept() const { return req_ >= 0; }
+
+    /// After a read of a kept child: asks it to stop the read (`midway`),
+    /// then reads what it still sent up to its "waiting" ('K'). False when
+    /// it cannot wait (it failed, declined or ended); it is then ended.
+    bool readyAgain(bool midway)
+    {
+        try {
+            if (midway && !sendStop())
+                return false;
+            for (;;) {
+                switch (next()) {
+                case 'K': return true;
+                case 'C':
+                case 'R':
+                case 'D': continue;
+                default: stop(); return false;
+                }
+            }
+        } catch (...) {
+            stop();
+            return false;
+        }
+    }
+
     /// Hands a kept child the request of its read; false when it is gone.
     /// Until its first answer, its end means it declined (Declined).
     bool sendRequest(const QByteArray& request)
     {
-        if (req_ < 0)
-            return false;
         QByteArray msg(4, Qt::Uninitialized);
         qToLittleEndian<quint32>(quint32(request.size()), msg.data());
-        msg += request;
+        if (!sendToChild(msg + request))
+            return false;
+        declineOnEnd_ = true;
+        return true;
+    }
+
+private:
+    bool sendStop()
+    {
+        QByteArray msg(4, Qt::Uninitialized);
+        qToLittleEndian<quint32>(kStopRead, msg.data());
+        return sendToChild(msg);
+    }
+
+    bool sendToChild(const QByteArray& msg)
+    {
+        if (req_ < 0)
+            return false;
         for (qsizetype at = 0; at < msg.size();) {
             const ssize_t n = ::send(req_, msg.constData() + at, size_t(msg.size() - at), MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR)
@@ -504,9 +603,10 @@ public:
                 return false;
             at += n;
         }
-        declineOnEnd_ = true;
         return true;
     }
+
+public:
 
     /// The next message's tag; its body is then at body()/bodySize(). 'H' never comes out.
     char next()
@@ -715,6 +815,8 @@ private:
     }
 
     QString path_;
+    ReadLimits limits_;
+    std::optional<FileId> keptAs_;
     double quiet_ = kQuietSeconds;
     qint64 memory_ = 0;
     qint64 baseline_ = 0;
@@ -727,6 +829,33 @@ private:
     qsizetype bodyAt_ = 0;
     qsizetype bodyEnd_ = 0;
 };
+
+/// The one child a listing keeps for the reads that follow it.
+std::mutex gKeptLock;
+std::unique_ptr<Child> gKept;
+
+/// Keeps `kept` (nullptr: none); the child kept before it ends.
+void keep(std::unique_ptr<Child> kept)
+{
+    {
+        const std::lock_guard<std::mutex> lock(gKeptLock);
+        std::swap(gKept, kept);
+    }
+}
+
+/// The kept child when it serves a read of `path` with `limits`, or
+/// nullptr; any other kept child ends.
+std::unique_ptr<Child> takeKept(const QString& path, const ReadLimits& limits)
+{
+    std::unique_ptr<Child> kept;
+    {
+        const std::lock_guard<std::mutex> lock(gKeptLock);
+        std::swap(gKept, kept);
+    }
+    if (!kept || !kept->serves(path, limits))
+        return nullptr;
+    return kept;
+}
 
 class ChildRowReader : public RowReader {
 public:
@@ -774,7 +903,7 @@ public:
             case 'R': inBatch_ = true; break;
             case 'D':
                 done_ = true;
-                child_.finish();
+                release(false);
                 return false;
             case 'E': child_.rethrow();
             default: child_.refuse(QStringLiteral("the reader's answer is not complete"));
@@ -793,7 +922,22 @@ public:
         return true;
     }
 
+    /// A kept child waits for the next read of its file, the read at hand
+    /// stopped first when the engine wanted no more of it.
+    ~ChildRowReader() override
+    {
+        if (owned_)
+            release(true);
+    }
+
 private:
+    void release(bool midway)
+    {
+        std::unique_ptr<Child> child = std::move(owned_);
+        if (child->kept() && child->readyAgain(midway))
+            keep(std::move(child));
+    }
+
     std::unique_ptr<Child> owned_;
     Child& child_;
     jet::ColumnList cols_;
@@ -838,46 +982,6 @@ QString readerOutput()
     throw jet::JetError(jet::errExternal, QStringLiteral("'%1' is damaged and cannot be read: %2.").arg(path, why));
 }
 
-namespace {
-
-/// The one child a listing keeps for the read that follows it.
-struct Kept {
-    QString path;
-    FileId id;
-    ReadLimits limits;
-    std::unique_ptr<Child> child;
-};
-std::mutex gKeptLock;
-std::unique_ptr<Kept> gKept;
-
-/// Keeps `kept`; the child kept before it ends.
-void keep(std::unique_ptr<Kept> kept)
-{
-    {
-        const std::lock_guard<std::mutex> lock(gKeptLock);
-        std::swap(gKept, kept);
-    }
-}
-
-/// The kept child when it read the same file with the same limits, or
-/// nullptr; any other kept child ends: it serves only the very next read.
-std::unique_ptr<Child> takeKept(const QString& path, const ReadLimits& limits)
-{
-    std::unique_ptr<Kept> kept;
-    {
-        const std::lock_guard<std::mutex> lock(gKeptLock);
-        std::swap(gKept, kept);
-    }
-    if (!kept || kept->path != path || kept->limits.memoryBytes != limits.memoryBytes
-        || kept->limits.quietSeconds != limits.quietSeconds)
-        return nullptr;
-    const std::optional<FileId> now = fileId(path);
-    if (!now || !(*now == kept->id))
-        return nullptr;
-    return std::move(kept->child);
-}
-
-} // namespace
 
 std::unique_ptr<RowReader> readInChild(const QString& path, const std::function<std::unique_ptr<RowReader>()>& open,
                                        const ReadLimits& limits, const QByteArray& request)
@@ -892,6 +996,16 @@ std::unique_ptr<RowReader> readInChild(const QString& path, const std::function<
         std::make_unique<Child>(path, limits, [&open](Out& o) { sendRows(o, open); }), limits);
 }
 
+void endKeptReader()
+{
+    keep(nullptr);
+}
+
+long long readersStarted()
+{
+    return gChildrenStarted.load();
+}
+
 QStringList listInChild(const QString& path, const std::function<QStringList()>& list, const ReadLimits& limits)
 {
     return listInChild(path, list, {}, limits);
@@ -901,7 +1015,7 @@ QStringList listInChild(const QString& path, const std::function<QStringList()>&
                         const std::function<std::unique_ptr<RowReader>(const QByteArray& request)>& serve,
                         const ReadLimits& limits)
 {
-    takeKept(QString(), limits);   // a kept child of another read ends here
+    keep(nullptr);   // a kept child of another listing ends here
     const std::optional<FileId> id = serve ? fileId(path) : std::nullopt;
     auto child = std::make_unique<Child>(
         path, limits,
@@ -916,14 +1030,22 @@ QStringList listInChild(const QString& path, const std::function<QStringList()>&
             o.send();
             if (watch < 0)
                 return;
-            o.begin('K');
-            o.end();
-            o.send();
-            const QByteArray request = awaitRequest(watch);
-            ::close(watch);
-            sendRows(o, [&] { return serve(request); });
+            // Every read of the same file, one after the other, until one
+            // declines, fails, or the parent ends the child.
+            sendKept(o);
+            for (;;) {
+                const QByteArray request = awaitRequest(watch);
+                gEndSent = false;
+                gServing = true;
+                try {
+                    sendRows(o, [&] { return serve(request); });
+                } catch (const Abandoned&) {
+                    gServing = false;
+                    sendKept(o);
+                }
+            }
         },
-        id.has_value());
+        id);
     const char tag = child->next();
     if (tag == 'E')
         child->rethrow();
@@ -935,7 +1057,7 @@ QStringList listInChild(const QString& path, const std::function<QStringList()>&
         names << child->text();
     const char after = child->next();
     if (after == 'K')
-        keep(std::make_unique<Kept>(Kept{path, *id, limits, std::move(child)}));
+        keep(std::move(child));
     else if (after == 'D')
         child->finish();
     else

@@ -2,6 +2,7 @@
 // the child that listed the workbook reads the sheet too, and the import
 // still brings what the file holds when it runs, with the options it names.
 #include "exchange/import_sources.h"
+#include "platform/drivers/read_boundary.h"
 #include "platform/drivers/xls_writer.h"
 #include "platform/jet/database.h"
 #include "platform/jet/error.h"
@@ -132,6 +133,7 @@ TEST(ExcelListingThenImport, TheImportBringsWhatTheFileHoldsWhenItRuns)
         ASSERT_EQ(sheets, QStringList{QStringLiteral("List$")}) << c.name;
         c.change(path, other);
         EXPECT_EQ(imported(db, path, sheets.front(), c.hdr).toStdString(), c.expected) << c.name;
+        drivers::endKeptReader();   // as the chooser does when its reads are over
         EXPECT_TRUE(noChildLeft()) << c.name;
     }
 }
@@ -161,6 +163,7 @@ TEST(ExcelListingThenImport, AnUnknownSheetIsRefusedAsEver)
     // The listed sheet still comes in after the refusal.
     exchange::workbookCatalog(path);
     EXPECT_EQ(imported(db, path, QStringLiteral("List$"), "YES").toStdString(), "Alpha 01..Alpha 40 (40)");
+    drivers::endKeptReader();
     EXPECT_TRUE(noChildLeft());
 }
 
