@@ -279,6 +279,13 @@ INSTANTIATE_TEST_SUITE_P(
                          import(d);
                      },
                      1, "N1|C1..N3|C3 (3)"},
+        // Each preview takes ten rows of the child's whole answer.
+        WorkbookRoad{"Previews_of_a_longer_sheet", 30,
+                     [](QDialog* d, const std::function<void()>&) {
+                         tick(d);
+                         import(d);
+                     },
+                     1, "N1|C1..N30|C30 (30)"},
         // Each preview leaves the child in the middle of its answer.
         WorkbookRoad{"A_long_sheet", 60000,
                      [](QDialog* d, const std::function<void()>&) {
