@@ -59,7 +59,7 @@ constexpr qsizetype kPipeBytes = 1024 * 1024;
 constexpr qsizetype kReadBytes = 1024 * 1024;   // the most one read takes from the pipe
 constexpr qint64 kBaseMemory = qint64(1) << 30;
 constexpr qint64 kWaitedNanos = 8'000'000'000;   // the least wall-clock silence that ends a child
-constexpr int kKeptMillis = 60'000;   // how long a listing's child waits for the read that follows
+constexpr int kKeptMillis = 60'000;   // how long a listing's child waits for its next read
 constexpr int kExitDeclined = 4;      // a kept child that read nothing: the read starts afresh
 constexpr quint32 kStopRead = 0xffffffffU;   // on a kept child's channel: "stop the read at hand"
 
@@ -607,7 +607,6 @@ private:
     }
 
 public:
-
     /// The next message's tag; its body is then at body()/bodySize(). 'H' never comes out.
     char next()
     {
