@@ -5,7 +5,8 @@
 //   sqlite3_import  the sqlite3 shell's .import of the same file, when installed (s)
 // --xls FILE [--sheet NAME] and --mdb FILE [--table NAME] run the worksheet and
 // Access imports instead (the first sheet or table when none is named), with
-// the same figures. A workbook to try comes from `qb-bench export --to excel8
+// the same figures; a workbook's import figure covers the chooser's road
+// (the listing, its two previews and the import). A workbook to try comes from `qb-bench export --to excel8
 // --out FILE`. --xls also prints
 //   csv_import      the text import of the list it brought, written out as CSV (s)
 // and the count of cells whose formula ended in an error on stderr; --mdb in
@@ -25,9 +26,11 @@
 #include "exchange/import_sources.h"
 #include "exchange/text_import.h"
 #include "common/general.h"
+#include "common/helpers.h"
 #include "platform/drivers/xls_reader.h"
 #include "platform/contacts/contactdb.h"
 #include "platform/drivers/mdb_reader.h"
+#include "platform/drivers/read_boundary.h"
 #include "platform/jet/error.h"
 #include "platform/jet/database.h"
 #include "platform/jet/types.h"
@@ -134,17 +137,31 @@ double mdbExport(const QString& mdb, const QString& table)
     return t.nsecsElapsed() / 1e9;
 }
 
+/// The worksheet chooser's preview: its ten rows made afresh.
+void excelPreview(jet::Database& db, const QString& xls, const QString& sheet, bool firstRowHasNames)
+{
+    if (general::DropTable(db, QStringLiteral("tblExcel_Sample")))
+        throw jet::JetError(jet::errGeneral, QStringLiteral("Could not delete existing data."));
+    db.execute(exchange::excelSampleStatement(xls, sheet, firstRowHasNames), jet::dbFailOnError);
+}
+
 /// The worksheet or Access import as the choosers run it, with the same checks
 /// of the names read from the file: the SELECT ... INTO that replaces tblData,
-/// all or nothing. Returns the SQL's row count; throws jet::JetError.
+/// all or nothing. A workbook takes the window's road: its sheets listed, the
+/// preview of the first (or --sheet) as the chooser opens, the preview again
+/// with the header box ticked, then the import with it ticked. Returns the
+/// SQL's row count; throws jet::JetError.
 qint64 importByEngine(jet::Database& db, const QString& xls, const QString& mdb, const QStringList& args)
 {
     QString sql;
     if (!xls.isEmpty()) {
+        const QStringList sheets = exchange::sheetChoices(exchange::workbookCatalog(xls));
         QString sheet = bench::option(args, QStringLiteral("--sheet"));
         if (sheet.isEmpty())
-            sheet = exchange::sheetChoices(exchange::workbookCatalog(xls)).value(0);
-        sql = QStringLiteral("SELECT * INTO tblData FROM ") + exchange::checkedExcelSource(xls, sheet, true);
+            sheet = sheets.value(0);
+        excelPreview(db, xls, sheet, false);
+        excelPreview(db, xls, sheet, true);
+        sql = exchange::excelImportStatement(xls, sheet, true);
     } else {
         sql = exchange::accessImportStatement(mdb, accessTable(mdb, args));
     }
@@ -155,6 +172,7 @@ qint64 importByEngine(jet::Database& db, const QString& xls, const QString& mdb,
         db.execute(sql, jet::dbFailOnError);
         rows = db.recordsAffected();
     });
+    drivers::endKeptReader();   // as the chooser does when its import is over
     return rows;
 }
 

@@ -1,6 +1,8 @@
 // The worksheet chooser's window. The preview copies the first ten rows of the
 // chosen sheet into tblExcel_Sample and shows that table; the import copies
-// the whole sheet into tblData.
+// the whole sheet into tblData. The child that listed the workbook reads it
+// for the previews and the import (read_boundary.h); the import's end and
+// Cancel end it.
 //
 // The import drops tblData and rebuilds it inside one savepoint of the working
 // database: a sheet that cannot be read, a bad cell or a cancel puts the old
@@ -15,6 +17,7 @@
 #include "exchange/import_sources.h"
 #include "exchange/import_window.h"
 #include "exchange/imported_list.h"
+#include "platform/drivers/read_boundary.h"
 #include "platform/drivers/xls_reader.h"
 #include "platform/jet/database.h"
 #include "platform/jet/error.h"
@@ -39,13 +42,6 @@ namespace {
 const QString kSampleTable = QStringLiteral("tblExcel_Sample");
 /// How long the import waits for the preview table before it gives up.
 constexpr int kSampleWaitSeconds = 10;
-
-/// The reference of a sheet of the open workbook, refused when a name would
-/// break out of its brackets.
-QString sheetSource(const QString& sheet, bool firstRowHasNames)
-{
-    return exchange::checkedExcelSource(general::gstrExcelFile, sheet, firstRowHasNames);
-}
 
 } // namespace
 
@@ -175,8 +171,7 @@ void frmExcelTables::Form::Combo1_Click()
         jet::Database db = jet::Database::open(general::gstrWorkDBPath);
         if (general::DropTable(db, kSampleTable))
             exchange::failImport(QStringLiteral("Could not delete existing data."));
-        db.execute(QStringLiteral("SELECT TOP 10 * INTO ") + kSampleTable + QStringLiteral(" FROM ")
-                   + sheetSource(sheet, chkFirstRow->isChecked()));
+        db.execute(exchange::excelSampleStatement(general::gstrExcelFile, sheet, chkFirstRow->isChecked()));
         showSample(db);
     } catch (const std::exception& e) {
         clearPreview();
@@ -215,7 +210,7 @@ void frmExcelTables::Form::ImportWorksheet()
     try {
         const ui::JobScope job{cmdCancel};   // the Cancel and this window's close box stop it
         jet::Database db = jet::Database::open(general::gstrWorkDBPath);
-        const QString source = sheetSource(sheet, chkFirstRow->isChecked());
+        const QString statement = exchange::excelImportStatement(general::gstrExcelFile, sheet, chkFirstRow->isChecked());
         exchange::allOrNothing(db, [&] {
             if (general::DropTable(db, QStringLiteral("tblData")))
                 exchange::failImport(QStringLiteral("Could not delete existing data."));
@@ -230,13 +225,16 @@ void frmExcelTables::Form::ImportWorksheet()
                     exchange::failImport(QStringLiteral("Operation cancelled."));
             }
             drivers::takeExcelFormulaErrors();
-            db.execute(QStringLiteral("SELECT * INTO tblData FROM ") + source);
+            db.execute(statement);
             formulaErrors = drivers::takeExcelFormulaErrors();
         });
         db.close();
     } catch (const std::exception& e) {
         error = exchange::errorText(e);
     }
+    // The reads of the workbook are over, whatever their end: the child that
+    // listed it and served them ends (a new attempt reads afresh).
+    drivers::endKeptReader();
     restoreControls();
     if (!error.isEmpty()) {
         ui::msgBox(error, ui::vbCritical + ui::vbOKOnly);
@@ -251,6 +249,7 @@ void frmExcelTables::Form::ImportWorksheet()
 
 void frmExcelTables::Form::cmdCancel_Click()
 {
+    drivers::endKeptReader();
     restoreControls();
     self->done(QDialog::Rejected);
 }

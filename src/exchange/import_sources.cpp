@@ -145,6 +145,17 @@ QString checkedExcelSource(const QString& workbook, const QString& sheet, bool f
     return excelSource(workbook, sheet, firstRowHasNames);
 }
 
+QString excelSampleStatement(const QString& workbook, const QString& sheet, bool firstRowHasNames)
+{
+    return QStringLiteral("SELECT TOP 10 * INTO tblExcel_Sample FROM ")
+           + checkedExcelSource(workbook, sheet, firstRowHasNames);
+}
+
+QString excelImportStatement(const QString& workbook, const QString& sheet, bool firstRowHasNames)
+{
+    return QStringLiteral("SELECT * INTO tblData FROM ") + checkedExcelSource(workbook, sheet, firstRowHasNames);
+}
+
 QString columnNameProblem(const QString& name)
 {
     if (name.trimmed().isEmpty())

@@ -56,6 +56,10 @@ QString excelSource(const QString& workbook, const QString& sheet, bool firstRow
 /// excelSource() once the workbook's path and the sheet's name have passed
 /// fitsReference(); throws jet::JetError saying which one cannot be used.
 QString checkedExcelSource(const QString& workbook, const QString& sheet, bool firstRowHasNames);
+/// The worksheet chooser's statements: its preview, the first ten rows into
+/// tblExcel_Sample, and its import, the whole sheet into tblData.
+QString excelSampleStatement(const QString& workbook, const QString& sheet, bool firstRowHasNames);
+QString excelImportStatement(const QString& workbook, const QString& sheet, bool firstRowHasNames);
 
 /// Why a column name read from a file cannot be used in the statements that
 /// copy and later clean the list, or "" when it can: a "]" would end its

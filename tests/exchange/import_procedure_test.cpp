@@ -5,6 +5,9 @@
 #include "exchange/frmtablenames.h"
 #include "import_fixture.h"
 
+#include "platform/drivers/read_boundary.h"
+#include "platform/drivers/xls_writer.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMdiArea>
@@ -18,6 +21,13 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <algorithm>
+#include <functional>
+#include <ostream>
+
+#include <sys/wait.h>
 
 using importtest::ImportTest;
 using importtest::kPeople;
@@ -192,6 +202,114 @@ TEST_F(ImportProcedure, WorkbookGoesThroughTheSheetChooserIntoTheWorkbench)
     EXPECT_EQ(tblData(QStringLiteral("[F1], [F2]")).value(1), QStringLiteral("Smith|Boston"));
     EXPECT_EQ(ui.shown().size(), 1);   // the dialog only
 }
+
+// The chooser's road over one workbook: the listing, the previews (the first
+// sheet's, then the one the header box asks for) and the import read the
+// file through one child, opened and checked once, while the file stays as
+// it was; a file rewritten meanwhile is read afresh; no child is left once
+// the dialog is gone.
+struct WorkbookRoad {
+    const char* name;
+    int rows;   ///< of the sheet, under its names row; "N<i>|C<i>|<i>"
+    /// In the dialog: `rewrite` writes the workbook again with one row more.
+    std::function<void(QDialog*, const std::function<void()>& rewrite)> act;
+    long long childrenStarted;
+    const char* imported;   ///< tblData's first and last [Name]|[City] and its count
+};
+
+void PrintTo(const WorkbookRoad& road, std::ostream* os) { *os << road.name; }
+
+class WorkbookRoads : public ImportProcedure, public ::testing::WithParamInterface<WorkbookRoad> {};
+
+bool noChildLeft()
+{
+    errno = 0;
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+void writeNumbered(const QString& book, int rows)
+{
+    std::vector<std::vector<jet::Value>> values;
+    for (int i = 1; i <= rows; ++i)
+        values.push_back({jet::Value(QStringLiteral("N%1").arg(i)), jet::Value(QStringLiteral("C%1").arg(i)),
+                          jet::Value(double(i))});
+    ASSERT_TRUE(drivers::writeXls(book, drivers::XlsVersion::Biff8, QStringLiteral("Sheet1"),
+                                  {{QStringLiteral("Name"), jet::dbText, 255, 0},
+                                   {QStringLiteral("City"), jet::dbText, 255, 0},
+                                   {QStringLiteral("Amount"), jet::dbDouble, 8, 0}},
+                                  values));
+}
+
+TEST_P(WorkbookRoads, TheWorkbookIsReadOnceWhileItStaysAsItWas)
+{
+    const WorkbookRoad& road = GetParam();
+    const QString book = path("people.xls");
+    writeNumbered(book, road.rows);
+    const auto rewrite = [&] {
+        ASSERT_TRUE(QFile::remove(book));
+        writeNumbered(book, road.rows + 1);
+    };
+    const long long before = drivers::readersStarted();
+    ui.answerFile(book, 3);
+    runWithModal("frmExcelTables", [&](QDialog* d) {
+        // The first preview: the names row, then nine rows of the sheet.
+        ASSERT_EQ(d->findChild<QTableView*>(QStringLiteral("DBGrid1"))->model()->rowCount(),
+                  std::min(10, road.rows + 1));
+        road.act(d, rewrite);
+    });
+    EXPECT_TRUE(modalSeen);
+    EXPECT_EQ(drivers::readersStarted() - before, road.childrenStarted);
+    const QStringList list = tblData(QStringLiteral("[Name], [City]"));
+    EXPECT_EQ(QStringLiteral("%1..%2 (%3)").arg(list.value(0), list.value(list.size() - 1)).arg(list.size()).toStdString(),
+              road.imported);
+    EXPECT_TRUE(noChildLeft());
+}
+
+const auto tick = [](QDialog* d) { d->findChild<QCheckBox*>(QStringLiteral("chkFirstRow"))->click(); };
+const auto import = [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("cmdContinue"))->click(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Chooser, WorkbookRoads,
+    ::testing::Values(
+        WorkbookRoad{"Previews_then_import", 3,
+                     [](QDialog* d, const std::function<void()>&) {
+                         tick(d);
+                         tick(d);
+                         tick(d);
+                         import(d);
+                     },
+                     1, "N1|C1..N3|C3 (3)"},
+        // Each preview takes ten rows of the child's whole answer.
+        WorkbookRoad{"Previews_of_a_longer_sheet", 30,
+                     [](QDialog* d, const std::function<void()>&) {
+                         tick(d);
+                         import(d);
+                     },
+                     1, "N1|C1..N30|C30 (30)"},
+        // Each preview leaves the child in the middle of its answer.
+        WorkbookRoad{"A_long_sheet", 60000,
+                     [](QDialog* d, const std::function<void()>&) {
+                         tick(d);
+                         import(d);
+                     },
+                     1, "N1|C1..N60000|C60000 (60000)"},
+        WorkbookRoad{"Rewritten_after_the_preview", 3,
+                     [](QDialog* d, const std::function<void()>& rewrite) {
+                         tick(d);
+                         rewrite();
+                         import(d);
+                     },
+                     2, "N1|C1..N4|C4 (4)"},
+        WorkbookRoad{"Rewritten_then_previewed_again", 30,
+                     [](QDialog* d, const std::function<void()>& rewrite) {
+                         rewrite();
+                         tick(d);
+                         import(d);
+                     },
+                     3, "N1|C1..N31|C31 (31)"},
+        WorkbookRoad{"Cancelled", 30, [](QDialog* d, const std::function<void()>&) { d->reject(); }, 1,
+                     "<none>..<none> (1)"}),
+    [](const ::testing::TestParamInfo<WorkbookRoad>& info) { return std::string(info.param.name); });
 
 TEST_F(ImportProcedure, RecentWorkbookSkipsTheQuestionAndTheDialog)
 {

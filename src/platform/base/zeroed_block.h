@@ -1,6 +1,7 @@
 // Zero-filled memory for the big tables that are written once at random
 // places: the e-mail and distinct values' hash tables, the Excel writer's
-// string table, the Excel reader's shared texts. From a size on (2 MB unless
+// string table (the Excel reader's shared texts, written once from the
+// start, ask for no huge pages). From a size on (2 MB unless
 // the caller says otherwise) a block is mapped on a huge page's boundary in
 // whole huge pages and the system is asked for huge pages there, so that on
 // a table of a hundred megabytes a write costs one cache miss rather than a

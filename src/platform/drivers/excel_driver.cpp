@@ -11,7 +11,8 @@
 // child bounds what no check of the structure can, the time and memory a
 // read takes. The child sends the columns, then the rows as it makes them;
 // the count of cells whose formula ended in an error comes back with the
-// columns.
+// columns. The child that listed a workbook's sheets stays for the reads of
+// its sheets that follow (read_boundary.h), with the workbook it opened.
 #include "platform/drivers/builtin.h"
 #include "platform/jet/external.h"
 #include "platform/drivers/read_boundary.h"
@@ -79,7 +80,13 @@ public:
 
     QStringList tables(const Spec& spec) override
     {
-        return listInChild(spec.database, [&] { return tablesHere(spec); });
+        XlsWorkbook wb;   // in the child, open from the listing to the read
+        return listInChild(
+            spec.database, [&] { return tablesHere(spec, wb); },
+            [&](const QByteArray& request) {
+                const auto [table, options] = fromRequest(request);
+                return sheetOf(wb, table, options);
+            });
     }
 
     static std::unique_ptr<RowReader> readHere(const Spec& spec, const QString& table)
@@ -88,9 +95,36 @@ public:
         QString error;
         if (!wb.open(spec.database, &error))
             external(error);
+        return sheetOf(wb, table, optionsOf(spec));
+    }
+
+    static XlsReadOptions optionsOf(const Spec& spec)
+    {
         XlsReadOptions o;
         o.firstRowHasNames = optionYes(spec, "HDR", true);
         o.mixedAsText = spec.options.value(QStringLiteral("IMEX")).trimmed() == QLatin1String("1");
+        return o;
+    }
+
+    /// A read as a kept listing's child takes it: the table, then HDR and IMEX.
+    static QByteArray request(const QString& table, const XlsReadOptions& o)
+    {
+        return table.toUtf8() + '\0' + (o.firstRowHasNames ? '1' : '0') + (o.mixedAsText ? '1' : '0');
+    }
+
+    static std::pair<QString, XlsReadOptions> fromRequest(const QByteArray& r)
+    {
+        const qsizetype n = r.size();
+        XlsReadOptions o;
+        o.firstRowHasNames = n >= 3 && r[n - 2] == '1';
+        o.mixedAsText = n >= 3 && r[n - 1] == '1';
+        return {QString::fromUtf8(r.left(std::max<qsizetype>(0, n - 3))), o};
+    }
+
+private:
+    static std::unique_ptr<RowReader> sheetOf(XlsWorkbook& wb, const QString& table, const XlsReadOptions& o)
+    {
+        QString error;
         const int sheet = wb.findSheet(table);
         if (sheet < 0)
             throw jet::JetError(jet::errNoTable,
@@ -103,10 +137,8 @@ public:
         return std::make_unique<SheetReader>(std::move(rows));
     }
 
-private:
-    static QStringList tablesHere(const Spec& spec)
+    static QStringList tablesHere(const Spec& spec, XlsWorkbook& wb)
     {
-        XlsWorkbook wb;
         QString error;
         if (!wb.open(spec.database, &error))
             external(error);
@@ -120,7 +152,8 @@ private:
 
 std::unique_ptr<RowReader> readExcelSheet(const Spec& spec, const QString& table, const ReadLimits& limits)
 {
-    return readInChild(spec.database, [&] { return ExcelDriver::readHere(spec, table); }, limits);
+    return readInChild(spec.database, [&] { return ExcelDriver::readHere(spec, table); }, limits,
+                       ExcelDriver::request(table, ExcelDriver::optionsOf(spec)));
 }
 
 long long takeExcelFormulaErrors()

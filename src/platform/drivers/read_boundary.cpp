@@ -3,7 +3,10 @@
 // The child's answer is a series of messages: a tag byte, a 4-byte length
 // and the body. 'C' the columns (then the count of cells handed out as Null
 // for want of a value), 'R' a batch of rows, 'L' a list of names,
-// 'H' "still at work", 'E' the reader's error, 'D' the end. Numbers are
+// 'H' "still at work", 'E' the reader's error, 'D' the end, 'K' "kept for a
+// read of the same file" (after 'L', and after each read of a kept child).
+// A kept child's requests come by a channel of their own: a 4-byte length
+// and the request, or kStopRead alone for "stop the read at hand". Numbers are
 // little-endian; names and messages are UTF-16 with their length in code
 // units. A row's text goes as the engine stores it (jet::utf8OfText's form,
 // half a surrogate pair included), so the parent hands it on unconverted.
@@ -12,15 +15,19 @@
 #include "platform/jet/engine_text.h"
 #include "platform/jet/error.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <cstdio>
@@ -30,8 +37,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,15 +59,22 @@ constexpr qsizetype kPipeBytes = 1024 * 1024;
 constexpr qsizetype kReadBytes = 1024 * 1024;   // the most one read takes from the pipe
 constexpr qint64 kBaseMemory = qint64(1) << 30;
 constexpr qint64 kWaitedNanos = 8'000'000'000;   // the least wall-clock silence that ends a child
+constexpr int kKeptMillis = 60'000;   // how long a listing's child waits for its next read
+constexpr int kExitDeclined = 4;      // a kept child that read nothing: the read starts afresh
+constexpr quint32 kStopRead = 0xffffffffU;   // on a kept child's channel: "stop the read at hand"
 
 // Set in the child only: the pipe its answer goes to, the file its
 // standard output and error are written to, and the clock of its pace.
 int gChildFd = -1;
+int gRequestFd = -1;   // a kept child's end of the channel its read's request comes by
 int gOutputFd = -1;
 const WatchClock* gClock = nullptr;
 qint64 gLastBeat = 0;
 bool gEndSent = false;
+bool gServing = false;   // a kept child is at a read the parent may stop (kStopRead)
 qint64 gBeatNanos = 1'000'000'000;
+
+std::atomic<long long> gChildrenStarted{0};
 
 /// The start of /proc/<pid>/<name> into text (NUL-terminated); false when
 /// it cannot be read.
@@ -282,10 +298,11 @@ void captureOutput()
 }
 
 /// The child's whole life: the work, its answer, and the end.
-[[noreturn]] void childMain(int fd, qint64 memoryBytes, double quietSeconds, const WatchClock& clock,
+[[noreturn]] void childMain(int fd, int requestFd, qint64 memoryBytes, double quietSeconds, const WatchClock& clock,
                             const std::function<void(Out&)>& work)
 {
     gChildFd = fd;
+    gRequestFd = requestFd;
     gClock = &clock;
     gBeatNanos = std::min<qint64>(1'000'000'000, qint64(quietSeconds * 1e9 / 4));
     ::signal(SIGPIPE, SIG_DFL);
@@ -317,31 +334,202 @@ void captureOutput()
     _exit(0);
 }
 
+/// A kept child's read that the parent stopped (it had the rows it wanted).
+struct Abandoned {};
+
+/// In a kept child at a read: throws Abandoned when the parent asked to stop
+/// it. Asked between messages only, so what the parent reads up to the
+/// child's next 'K' is whole messages.
+void abandonWhenAsked()
+{
+    if (!gServing)
+        return;
+    char b[4];
+    const ssize_t n = ::recv(gRequestFd, b, sizeof b, MSG_DONTWAIT | MSG_PEEK);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (n != 4 || qFromLittleEndian<quint32>(b) != kStopRead || ::recv(gRequestFd, b, 4, 0) != 4)
+        _exit(kExitDeclined);   // the parent has gone, or says what it never says at a read
+    throw Abandoned{};
+}
+
+/// In a kept child: it waits for the next read ('K').
+void sendKept(Out& o)
+{
+    o.begin('K');
+    o.end();
+    o.send();
+}
+
+/// A reader's columns, then its rows in batches, then the end; a kept child
+/// then says at once that it waits for the next read, before its reader is
+/// freed.
+void sendRows(Out& o, const std::function<std::unique_ptr<RowReader>()>& open)
+{
+    std::unique_ptr<RowReader> reader = open();
+    const jet::ColumnList& cols = reader->columns();
+    o.begin('C');
+    o.u32(quint32(cols.size()));
+    for (const jet::ColumnInfo& c : cols) {
+        o.text(c.name);
+        o.u32(quint32(c.type));
+        o.u32(quint32(c.size));
+        o.u32(quint32(c.attributes));
+    }
+    o.u64(quint64(reader->emptiedCells()));
+    o.end();
+    o.send();
+    // Rows are gathered into one message per batch.
+    std::vector<CellView> row;
+    quint32 inBatch = 0;
+    qint64 batchStart = 0;
+    Out msg;
+    msg.reserve(2 * kBatchBytes);
+    const auto startBatch = [&] {
+        msg.begin('R');
+        inBatch = 0;
+        batchStart = gClock->nowNanos();
+    };
+    startBatch();
+    while (reader->nextView(row)) {
+        msg.u32(quint32(row.size()));
+        for (const CellView& v : row)
+            msg.cell(v);
+        ++inBatch;
+        if (msg.size() >= kBatchBytes || ((inBatch & 255) == 0 && gClock->nowNanos() - batchStart > kFlushNanos)) {
+            abandonWhenAsked();
+            msg.end();
+            msg.send();
+            startBatch();
+        }
+    }
+    if (inBatch > 0) {
+        abandonWhenAsked();
+        msg.end();
+        msg.send();
+    }
+    sendEnd();   // before the reader is freed
+    if (gServing)
+        sendKept(o);
+}
+
+/// A watch on the file a kept child reads, set before it reads a byte: any
+/// write, truncation, change of its attributes or links, or its move makes
+/// the child decline the read that follows. -1 when no watch can be set.
+int watchFile(const QString& path)
+{
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const QByteArray name = QFile::encodeName(path);
+    if (::inotify_add_watch(fd, name.constData(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// In a kept child: the request of the read that follows. The child ends
+/// (kExitDeclined) when none comes in time, the parent closes the channel,
+/// or the file changed since the child began to read it.
+QByteArray awaitRequest(int watch)
+{
+    // The idle time is the system's, whatever clock the watch goes by.
+    const qint64 until = systemWatchClock().nowNanos() + qint64(kKeptMillis) * 1'000'000;
+    QByteArray got;
+    for (;;) {
+        // A stop that came after the read it meant had ended asks nothing.
+        while (got.size() >= 4 && qFromLittleEndian<quint32>(got.constData()) == kStopRead)
+            got.remove(0, 4);
+        if (got.size() >= 4 && got.size() - 4 >= qsizetype(qFromLittleEndian<quint32>(got.constData())))
+            break;
+        const qint64 left = until - systemWatchClock().nowNanos();
+        if (left <= 0)
+            _exit(kExitDeclined);
+        pollfd p{gRequestFd, POLLIN, 0};
+        const int r = ::poll(&p, 1, int(std::min<qint64>(left / 1'000'000 + 1, kKeptMillis)));
+        if (r == 0 || (r < 0 && errno == EINTR))
+            continue;
+        char buf[4096];
+        const ssize_t n = r > 0 ? ::read(gRequestFd, buf, sizeof buf) : -1;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            _exit(kExitDeclined);
+        got.append(buf, n);
+    }
+    char events[4096];
+    if (::read(watch, events, sizeof events) > 0)
+        _exit(kExitDeclined);   // the file is no longer what was read
+    gLastBeat = gClock->nowNanos();
+    return got.mid(4, qsizetype(qFromLittleEndian<quint32>(got.constData())));
+}
+
 // ---- reading (the parent) ----
+
+/// A kept child that would not take its read (it waited too long, the file
+/// changed, or it ended before it answered): the read starts afresh.
+struct Declined {};
+
+/// What tells a file apart from the one at the same path a moment ago.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{};
+    bool operator==(const FileId& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+               && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+std::optional<FileId> fileId(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
 
 class Child {
 public:
-    Child(const QString& path, const ReadLimits& limits, const std::function<void(Out&)>& work)
-        : path_(path), clock_(limits.clock ? limits.clock : &systemWatchClock())
+    /// With `keptAs` (the file's identity when the child began), the child
+    /// gets a channel for the requests of later reads (sendRequest()).
+    Child(const QString& path, const ReadLimits& limits, const std::function<void(Out&)>& work,
+          const std::optional<FileId>& keptAs = std::nullopt)
+        : path_(path), limits_(limits), keptAs_(keptAs), clock_(limits.clock ? limits.clock : &systemWatchClock())
     {
+        ++gChildrenStarted;
+        const bool keep = keptAs.has_value();
         quiet_ = limits.quietSeconds;
         memory_ = limits.memoryBytes > 0 ? limits.memoryBytes : kBaseMemory + 16 * QFileInfo(path).size();
         baseline_ = statmBytes(getpid(), 1);
         int fds[2];
+        int req[2] = {-1, -1};
+        const auto cannot = [&](int e) {
+            for (int f : {fds[0], fds[1], req[0], req[1]})
+                if (f >= 0)
+                    ::close(f);
+            throw jet::JetError(jet::errExternal, QStringLiteral("Cannot start reading '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(e))));
+        };
         if (::pipe2(fds, O_CLOEXEC) != 0)
             throw jet::JetError(jet::errExternal, QStringLiteral("Cannot start reading '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (keep && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, req) != 0)
+            cannot(errno);
         const pid_t pid = ::fork();
-        if (pid < 0) {
-            const int e = errno;
-            ::close(fds[0]);
-            ::close(fds[1]);
-            throw jet::JetError(jet::errExternal, QStringLiteral("Cannot start reading '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(e))));
-        }
+        if (pid < 0)
+            cannot(errno);
         if (pid == 0) {
             ::close(fds[0]);
-            childMain(fds[1], memory_, quiet_, *clock_, work);
+            if (req[0] >= 0)
+                ::close(req[0]);
+            childMain(fds[1], req[1], memory_, quiet_, *clock_, work);
         }
         ::close(fds[1]);
+        if (req[1] >= 0)
+            ::close(req[1]);
+        req_ = req[0];
         // A pipe that holds a whole batch: fewer turns between the two
         // processes. Its default size serves where the system refuses.
         ::fcntl(fds[0], F_SETPIPE_SZ, int(kPipeBytes));
@@ -350,25 +538,104 @@ public:
     }
 
     ~Child() { stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
 
+    /// Whether this child may read `path` again with `limits`: it is a kept
+    /// one, still there, of that file, which is as it was when the child
+    /// began, and of the same limits.
+    bool serves(const QString& path, const ReadLimits& limits) const
+    {
+        if (req_ < 0 || !keptAs_ || path != path_ || limits.memoryBytes != limits_.memoryBytes
+            || limits.quietSeconds != limits_.quietSeconds || limits.clock != limits_.clock)
+            return false;
+        const std::optional<FileId> now = fileId(path);
+        return now && *now == *keptAs_;
+    }
+
+    /// Whether the child waits for another read when its read is over.
+    bool kept() const { return req_ >= 0; }
+
+    /// After a read of a kept child: asks it to stop the read (`midway`),
+    /// then reads what it still sent up to its "waiting" ('K'). False when
+    /// it cannot wait (it failed, declined or ended); it is then ended.
+    bool readyAgain(bool midway)
+    {
+        try {
+            if (midway && !sendStop())
+                return false;
+            for (;;) {
+                switch (next()) {
+                case 'K': return true;
+                case 'C':
+                case 'R':
+                case 'D': continue;
+                default: stop(); return false;
+                }
+            }
+        } catch (...) {
+            stop();
+            return false;
+        }
+    }
+
+    /// Hands a kept child the request of its read; false when it is gone.
+    /// Until its first answer, its end means it declined (Declined).
+    bool sendRequest(const QByteArray& request)
+    {
+        QByteArray msg(4, Qt::Uninitialized);
+        qToLittleEndian<quint32>(quint32(request.size()), msg.data());
+        if (!sendToChild(msg + request))
+            return false;
+        declineOnEnd_ = true;
+        return true;
+    }
+
+private:
+    bool sendStop()
+    {
+        QByteArray msg(4, Qt::Uninitialized);
+        qToLittleEndian<quint32>(kStopRead, msg.data());
+        return sendToChild(msg);
+    }
+
+    bool sendToChild(const QByteArray& msg)
+    {
+        if (req_ < 0)
+            return false;
+        for (qsizetype at = 0; at < msg.size();) {
+            const ssize_t n = ::send(req_, msg.constData() + at, size_t(msg.size() - at), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += n;
+        }
+        return true;
+    }
+
+public:
     /// The next message's tag; its body is then at body()/bodySize(). 'H' never comes out.
     char next()
     {
         for (;;) {
-            buf_.remove(0, consumed_);
-            consumed_ = 0;
-            if (buf_.size() >= 5) {
-                const quint32 len = qFromLittleEndian<quint32>(buf_.constData() + 1);
-                if (qsizetype(len) <= buf_.size() - 5) {
-                    const char tag = buf_[0];
-                    bodyAt_ = 5;
-                    bodyEnd_ = 5 + qsizetype(len);
+            // Messages are read where they came in; only the start of one
+            // that is not all here moves to the front, before more is read.
+            const qsizetype at = consumed_;
+            if (buf_.size() - at >= 5) {
+                const quint32 len = qFromLittleEndian<quint32>(buf_.constData() + at + 1);
+                if (qsizetype(len) <= buf_.size() - at - 5) {
+                    const char tag = buf_[at];
+                    bodyAt_ = at + 5;
+                    bodyEnd_ = at + 5 + qsizetype(len);
                     consumed_ = bodyEnd_;
                     if (tag == 'H')
                         continue;
                     return tag;
                 }
             }
+            buf_.remove(0, consumed_);
+            consumed_ = 0;
             fill();
         }
     }
@@ -509,8 +776,10 @@ private:
                 buf_.resize(had + kReadBytes);
                 const ssize_t n = ::read(fd_, buf_.data() + had, size_t(kReadBytes));
                 buf_.resize(had + (n > 0 ? qsizetype(n) : 0));
-                if (n > 0)
+                if (n > 0) {
+                    declineOnEnd_ = false;
                     return;
+                }
                 if (n == 0 || errno != EINTR)
                     ended();
             }
@@ -530,6 +799,8 @@ private:
         pid_ = -1;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (declineOnEnd_)
+            throw Declined{};
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             throwDamaged(path_, kTooMuchMemory);   // the only one who kills it is the system
         if (WIFSIGNALED(status))
@@ -543,6 +814,10 @@ private:
             ::close(fd_);
             fd_ = -1;
         }
+        if (req_ >= 0) {
+            ::close(req_);
+            req_ = -1;
+        }
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             int status = 0;
@@ -553,11 +828,15 @@ private:
     }
 
     QString path_;
+    ReadLimits limits_;
+    std::optional<FileId> keptAs_;
     const WatchClock* clock_;
     double quiet_ = kQuietSeconds;
     qint64 memory_ = 0;
     qint64 baseline_ = 0;
     int fd_ = -1;
+    int req_ = -1;   ///< a kept child's channel for its request
+    bool declineOnEnd_ = false;
     pid_t pid_ = -1;
     QByteArray buf_;
     qsizetype consumed_ = 0;
@@ -565,53 +844,38 @@ private:
     qsizetype bodyEnd_ = 0;
 };
 
+/// The one child a listing keeps for the reads that follow it.
+std::mutex gKeptLock;
+std::unique_ptr<Child> gKept;
+
+/// Keeps `kept` (nullptr: none); the child kept before it ends.
+void keep(std::unique_ptr<Child> kept)
+{
+    {
+        const std::lock_guard<std::mutex> lock(gKeptLock);
+        std::swap(gKept, kept);
+    }
+}
+
+/// The kept child when it serves a read of `path` with `limits`, or
+/// nullptr; any other kept child ends.
+std::unique_ptr<Child> takeKept(const QString& path, const ReadLimits& limits)
+{
+    std::unique_ptr<Child> kept;
+    {
+        const std::lock_guard<std::mutex> lock(gKeptLock);
+        std::swap(gKept, kept);
+    }
+    if (!kept || !kept->serves(path, limits))
+        return nullptr;
+    return kept;
+}
+
 class ChildRowReader : public RowReader {
 public:
-    ChildRowReader(const QString& path, const ReadLimits& limits, const std::function<std::unique_ptr<RowReader>()>& open)
-        : child_(path, limits,
-                 [&open](Out& o) {
-                     std::unique_ptr<RowReader> reader = open();
-                     const jet::ColumnList& cols = reader->columns();
-                     o.begin('C');
-                     o.u32(quint32(cols.size()));
-                     for (const jet::ColumnInfo& c : cols) {
-                         o.text(c.name);
-                         o.u32(quint32(c.type));
-                         o.u32(quint32(c.size));
-                         o.u32(quint32(c.attributes));
-                     }
-                     o.u64(quint64(reader->emptiedCells()));
-                     o.end();
-                     o.send();
-                     // Rows are gathered into one message per batch.
-                     std::vector<CellView> row;
-                     quint32 inBatch = 0;
-                     qint64 batchStart = 0;
-                     Out msg;
-                     msg.reserve(2 * kBatchBytes);
-                     const auto startBatch = [&] {
-                         msg.begin('R');
-                         inBatch = 0;
-                         batchStart = gClock->nowNanos();
-                     };
-                     startBatch();
-                     while (reader->nextView(row)) {
-                         msg.u32(quint32(row.size()));
-                         for (const CellView& v : row)
-                             msg.cell(v);
-                         ++inBatch;
-                         if (msg.size() >= kBatchBytes || ((inBatch & 255) == 0 && gClock->nowNanos() - batchStart > kFlushNanos)) {
-                             msg.end();
-                             msg.send();
-                             startBatch();
-                         }
-                     }
-                     if (inBatch > 0) {
-                         msg.end();
-                         msg.send();
-                     }
-                     sendEnd();   // before the reader is freed
-                 }),
+    /// The rows of `child`, which sends a reader's columns first.
+    ChildRowReader(std::unique_ptr<Child> child, const ReadLimits& limits)
+        : owned_(std::move(child)), child_(*owned_),
           maxRows_(limits.maxRows)
     {
         const char tag = child_.next();
@@ -653,7 +917,7 @@ public:
             case 'R': inBatch_ = true; break;
             case 'D':
                 done_ = true;
-                child_.finish();
+                release(false);
                 return false;
             case 'E': child_.rethrow();
             default: child_.refuse(QStringLiteral("the reader's answer is not complete"));
@@ -672,8 +936,24 @@ public:
         return true;
     }
 
+    /// A kept child waits for the next read of its file, the read at hand
+    /// stopped first when the engine wanted no more of it.
+    ~ChildRowReader() override
+    {
+        if (owned_)
+            release(true);
+    }
+
 private:
-    Child child_;
+    void release(bool midway)
+    {
+        std::unique_ptr<Child> child = std::move(owned_);
+        if (child->kept() && child->readyAgain(midway))
+            keep(std::move(child));
+    }
+
+    std::unique_ptr<Child> owned_;
+    Child& child_;
     jet::ColumnList cols_;
     qint64 maxRows_ = -1;
     qint64 rows_ = 0;
@@ -722,35 +1002,86 @@ QString readerOutput()
     throw jet::JetError(jet::errExternal, QStringLiteral("'%1' is damaged and cannot be read: %2.").arg(path, why));
 }
 
+
 std::unique_ptr<RowReader> readInChild(const QString& path, const std::function<std::unique_ptr<RowReader>()>& open,
-                                       const ReadLimits& limits)
+                                       const ReadLimits& limits, const QByteArray& request)
 {
-    return std::make_unique<ChildRowReader>(path, limits, open);
+    if (std::unique_ptr<Child> kept = takeKept(path, limits); kept && !request.isNull() && kept->sendRequest(request)) {
+        try {
+            return std::make_unique<ChildRowReader>(std::move(kept), limits);
+        } catch (const Declined&) {
+        }
+    }
+    return std::make_unique<ChildRowReader>(
+        std::make_unique<Child>(path, limits, [&open](Out& o) { sendRows(o, open); }), limits);
+}
+
+void endKeptReader()
+{
+    keep(nullptr);
+}
+
+long long readersStarted()
+{
+    return gChildrenStarted.load();
 }
 
 QStringList listInChild(const QString& path, const std::function<QStringList()>& list, const ReadLimits& limits)
 {
-    Child child(path, limits, [&list](Out& o) {
-        const QStringList names = list();
-        o.begin('L');
-        o.u32(quint32(names.size()));
-        for (const QString& n : names)
-            o.text(n);
-        o.end();
-        o.send();
-    });
-    const char tag = child.next();
+    return listInChild(path, list, {}, limits);
+}
+
+QStringList listInChild(const QString& path, const std::function<QStringList()>& list,
+                        const std::function<std::unique_ptr<RowReader>(const QByteArray& request)>& serve,
+                        const ReadLimits& limits)
+{
+    keep(nullptr);   // a kept child of another listing ends here
+    const std::optional<FileId> id = serve ? fileId(path) : std::nullopt;
+    auto child = std::make_unique<Child>(
+        path, limits,
+        [&](Out& o) {
+            const int watch = id ? watchFile(path) : -1;
+            const QStringList names = list();
+            o.begin('L');
+            o.u32(quint32(names.size()));
+            for (const QString& n : names)
+                o.text(n);
+            o.end();
+            o.send();
+            if (watch < 0)
+                return;
+            // Every read of the same file, one after the other, until one
+            // declines, fails, or the parent ends the child.
+            sendKept(o);
+            for (;;) {
+                const QByteArray request = awaitRequest(watch);
+                gEndSent = false;
+                gServing = true;
+                try {
+                    sendRows(o, [&] { return serve(request); });
+                } catch (const Abandoned&) {
+                    gServing = false;
+                    sendKept(o);
+                }
+            }
+        },
+        id);
+    const char tag = child->next();
     if (tag == 'E')
-        child.rethrow();
+        child->rethrow();
     if (tag != 'L')
-        child.refuse(QStringLiteral("the reader's answer is not complete"));
+        child->refuse(QStringLiteral("the reader's answer is not complete"));
     QStringList names;
-    const quint32 n = child.u32();
+    const quint32 n = child->u32();
     for (quint32 i = 0; i < n; ++i)
-        names << child.text();
-    if (child.next() != 'D')
-        child.refuse(QStringLiteral("the reader's answer is not complete"));
-    child.finish();
+        names << child->text();
+    const char after = child->next();
+    if (after == 'K')
+        keep(std::move(child));
+    else if (after == 'D')
+        child->finish();
+    else
+        child->refuse(QStringLiteral("the reader's answer is not complete"));
     return names;
 }
 

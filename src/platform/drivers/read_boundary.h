@@ -27,11 +27,22 @@
 //
 // Cost: one fork per table read or listed; rows cross the pipe in batches of
 // about 256 KB, so a large table costs one copy of its values more, not one
-// round trip per row.
+// round trip per row. A listing may keep its child, with the file it has
+// opened and checked, for the reads that follow it (a chooser lists a
+// workbook's sheets, previews one, then imports it): those reads then cost
+// neither a fork nor a second opening. The kept child serves a read only
+// when it is of the same file, unchanged (the child watches the file from
+// before its first byte is read, and the parent compares its identity, size
+// and time of change), with the same limits; a read the engine leaves
+// before its end (a preview's first rows) is stopped in the child, which
+// then waits again. Any other read or listing ends it, and so do
+// endKeptReader() (the chooser closes), the parent's end, and a minute
+// without a read; a read it cannot serve runs in a child of its own as ever.
 #pragma once
 
 #include "platform/jet/external.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -83,11 +94,25 @@ struct ReadLimits {
 /// returns. The columns are known when this returns. Errors the reader throws
 /// (jet::JetError) come back as they are; the ends above throw
 /// jet::JetError "'path' is damaged and cannot be read: <why>.".
+/// With a `request`, a child kept by the listing of the same file
+/// (listInChild with `serve`) reads instead, when it can: serve(request)
+/// there gives the rows, which must be those open() gives.
 std::unique_ptr<RowReader> readInChild(const QString& path, const std::function<std::unique_ptr<RowReader>()>& open,
-                                       const ReadLimits& limits = {});
+                                       const ReadLimits& limits = {}, const QByteArray& request = QByteArray());
 
 /// Runs list() in a child process and returns its names, with the same ends.
 QStringList listInChild(const QString& path, const std::function<QStringList()>& list, const ReadLimits& limits = {});
+/// The same; the child is then kept for the reads that follow (see above),
+/// which it makes with serve(request) in what list() left open.
+QStringList listInChild(const QString& path, const std::function<QStringList()>& list,
+                        const std::function<std::unique_ptr<RowReader>(const QByteArray& request)>& serve,
+                        const ReadLimits& limits = {});
+
+/// Ends the child a listing kept, if any: the reads it was kept for are over.
+void endKeptReader();
+
+/// How many reading children this process has started (a statistic).
+long long readersStarted();
 
 /// Tells the parent, from a long read or check inside a child, that the
 /// reader is still at work (sent at most once a second, or four times in the

@@ -37,6 +37,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace drivers {
 namespace {
@@ -123,6 +124,17 @@ int charsetCodepage(unsigned charset)
     }
 }
 
+// A cell as a sheet shows its place: its column's letters and its row's
+// number ("B7", "IV65536").
+QString cellName(unsigned row, unsigned col)
+{
+    QString name;
+    if (col >= 26)
+        name += QChar(u'A' + col / 26 - 1);
+    name += QChar(u'A' + col % 26);
+    return name + QString::number(row + 1);
+}
+
 // Formats a sheet shows as dates or times without a FORMAT record of their
 // own: 14 to 22 and 45 to 47, and the East Asian 27 to 36 and 50 to 58.
 bool builtinDate(unsigned index)
@@ -133,12 +145,13 @@ bool builtinDate(unsigned index)
 
 } // namespace
 
-// Large buffers are mapped in huge pages where the system gives them: the
-// shared texts of a big sheet take megabytes, written once, and a fault per
-// small page costs more than the writing.
+// Written once from the start, so small pages serve: asking for huge pages
+// made the system gather free memory into them on the first write to each
+// (where it defragments on request, as Debian's default does), which took up
+// to four times as long as the shared texts' reading itself on a busy machine.
 void XlsChars::regrow(std::size_t n)
 {
-    common::ZeroedBlock b(n * sizeof(char16_t), 2 * common::ZeroedBlock::kHugePage);
+    common::ZeroedBlock b(n * sizeof(char16_t), std::numeric_limits<std::size_t>::max());
     if (size_)
         std::copy_n(chars(), size_, reinterpret_cast<char16_t*>(b.get()));
     buf_ = std::move(b);
@@ -428,6 +441,7 @@ bool XlsBiff::startSheet(int index, XlsSheetWalk& w, QString* why) const
         if (!xlsrec::bofAt(s_, start))
             damaged("a sheet's place in the workbook does not hold a sheet");
         w.next = start;
+        w.sheet = index;
     } catch (const XlsDamage& d) {
         if (why)
             *why = d.why;
@@ -478,14 +492,19 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
         };
         auto isDate = [&](unsigned xf) { return xf < dateXf_.size() && dateXf_[xf]; };
         auto number = [&](unsigned row, unsigned col, unsigned xf, double v) {
-            XlsCell c;
-            if (std::isfinite(v)) {
-                // A date the engine cannot hold (outside the years 100 to
-                // 9999) keeps its number.
-                const std::optional<double> serial = isDate(xf) ? xlsEngineSerial(v, dateMode_) : std::nullopt;
-                c.kind = serial ? XlsCell::Kind::Date : XlsCell::Kind::Number;
-                c.number = serial ? *serial : v;
+            if (!std::isfinite(v) && row < kMostRows && col < kMostColumns) {
+                // No value of the engine's stands for it, and Null would
+                // stand for an empty cell.
+                throw XlsDamage{QStringLiteral("cell %1 of sheet '%2' holds a number that is no number (%3)")
+                                    .arg(cellName(row, col), names_.value(w.sheet),
+                                         std::isnan(v) ? QStringLiteral("NaN") : QStringLiteral("an infinity"))};
             }
+            XlsCell c;
+            // A date the engine cannot hold (outside the years 100 to 9999)
+            // keeps its number.
+            const std::optional<double> serial = isDate(xf) ? xlsEngineSerial(v, dateMode_) : std::nullopt;
+            c.kind = serial ? XlsCell::Kind::Date : XlsCell::Kind::Number;
+            c.number = serial ? *serial : v;
             send(row, col, c);
         };
         // A text of the record's own; an empty text holds no value.
@@ -559,7 +578,7 @@ bool XlsBiff::walkSheet(XlsSheetWalk& w, unsigned lastRow, const XlsCellSink& si
                     damaged("a cell refers to a shared text the workbook does not have");
                 }
                 XlsCell c;
-                if (shared_->spans[k].size != 0) {
+                if (shared_->shortSize(k) != 0) {
                     c.kind = XlsCell::Kind::Text;
                     c.text = std::int32_t(k);
                 }

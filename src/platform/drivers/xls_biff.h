@@ -84,22 +84,39 @@ struct XlsTextPool {
         std::uint32_t size;
     };
     std::vector<Span> spans;
+    /// Each text's length up to 65,535 (that or more), apart: all that a
+    /// walk deciding the columns asks of a text, in a table a quarter the
+    /// size of the spans. A sheet's cells number the texts all over (a
+    /// town, a first name), and in the spans that is a miss of the
+    /// processor's cache for every such cell.
+    std::vector<std::uint16_t> shortSizes;
 
     std::size_t count() const { return spans.size(); }
     void clear()
     {
         chars.clear();
         spans.clear();
+        shortSizes.clear();
     }
     QStringView at(std::size_t k) const
     {
         return k < spans.size() ? QStringView(chars.data() + spans[k].at, qsizetype(spans[k].size)) : QStringView();
     }
+    /// The length of text k, 65,535 for that or more; k must be below count().
+    std::uint16_t shortSize(std::size_t k) const { return shortSizes[k]; }
+    /// Takes the characters from `from` to the end of `chars` as the next text.
+    std::int32_t keep(std::size_t from)
+    {
+        const std::size_t size = chars.size() - from;
+        spans.push_back(Span{from, std::uint32_t(size)});
+        shortSizes.push_back(std::uint16_t(std::min<std::size_t>(size, 0xFFFF)));
+        return std::int32_t(spans.size() - 1);
+    }
     std::int32_t add(QStringView t)
     {
-        spans.push_back(Span{chars.size(), std::uint32_t(t.size())});
+        const std::size_t from = chars.size();
         chars.append(t.utf16(), std::size_t(t.size()));
-        return std::int32_t(spans.size() - 1);
+        return keep(from);
     }
 };
 
@@ -142,6 +159,7 @@ struct XlsSheetWalk {
     int depth = 0;         ///< BOFs open (2 and more: a chart inside the sheet)
     bool ended = false;    ///< the sheet's EOF has been read
     std::uint64_t records = 0;   ///< read so far, over every part of the walk
+    int sheet = -1;        ///< the worksheet's number (XlsBiff::sheetNames)
 };
 
 /// Receives a cell as its record gives it. A text of the record's own

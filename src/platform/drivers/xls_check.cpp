@@ -29,6 +29,7 @@
 // its sectors follow each other.
 #include "platform/drivers/xls_check.h"
 
+#include "platform/base/zeroed_block.h"
 #include "platform/drivers/read_boundary.h"
 #include "platform/drivers/xls_records.h"
 
@@ -36,8 +37,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace drivers {
@@ -405,8 +406,7 @@ public:
                     worksheet = isWorksheet(r.at, substreams++);
                     if (substreams > 1)
                         starts_.push_back(r.at);
-                    cells_.clear();
-                    stray_.clear();
+                    clearCells();
                 }
                 continue;
             }
@@ -419,7 +419,7 @@ public:
             // as an area does; of another length, or after a cell, it is a
             // record whose type is damaged.
             if (r.type == 0 && r.len != 0
-                && ((r.len != 8 && r.len != 10) || depth == 0 || (depth == 1 && !cells_.empty())))
+                && ((r.len != 8 && r.len != 10) || depth == 0 || (depth == 1 && anyCell_)))
                 damaged("a record of the workbook is of no known kind (type 0)");
             // After a sheet writers leave only zeros: another record there
             // is one read out of step after a damaged length (a sheet ended
@@ -471,25 +471,37 @@ private:
 
     /// A value for the cell of the record (and the columns after it up to
     /// `lastColumn`): inside the largest sheet, and given once; a second
-    /// value for one cell would lose one of the two without a word. The
-    /// cells of a sheet come mostly in order: those are kept in a sorted
-    /// list, the others in a set.
+    /// value for one cell would lose one of the two without a word. A bit a
+    /// cell of the largest sheet (2 MB, its pages cleared by the system as
+    /// the rows reach them) tells the cells given so far, in order or not.
     void place(const Record& r, unsigned lastColumn)
     {
         const unsigned row = u16(s_, body(r)), first = u16(s_, body(r) + 2);
         if (first > lastColumn || lastColumn >= 256)
             damaged("a cell lies outside the columns a sheet can have");
+        if (!given_.get())
+            given_ = common::ZeroedBlock(std::size_t(65536) * 256 / 8, std::numeric_limits<std::size_t>::max());
+        auto* bits = reinterpret_cast<std::uint64_t*>(given_.get());
         for (unsigned c = first; c <= lastColumn; ++c) {
-            const std::uint32_t key = std::uint32_t(row) << 8 | c;
-            if (cells_.empty() || key > cells_.back()) {
-                if (stray_.empty()) {
-                    cells_.push_back(key);
-                    continue;
-                }
-            }
-            if (std::binary_search(cells_.begin(), cells_.end(), key) || !stray_.insert(key).second)
+            const std::size_t cell = std::size_t(row) << 8 | c;
+            const std::uint64_t bit = std::uint64_t(1) << (cell & 63);
+            if (bits[cell >> 6] & bit)
                 damaged("a cell of a sheet is given twice");
+            bits[cell >> 6] |= bit;
         }
+        anyCell_ = true;
+        lowRow_ = std::min(lowRow_, row);
+        highRow_ = std::max(highRow_, row);
+    }
+
+    /// A new worksheet: no cell given yet.
+    void clearCells()
+    {
+        if (anyCell_)
+            std::memset(given_.get() + std::size_t(lowRow_) * 32, 0, std::size_t(highRow_ - lowRow_ + 1) * 32);
+        anyCell_ = false;
+        lowRow_ = 65535;
+        highRow_ = 0;
     }
 
     void cell(const Record& r)
@@ -579,8 +591,9 @@ private:
     std::vector<qsizetype> starts_;   ///< where the substreams after the globals begin
     bool biff8_ = true;
     int xfs_ = 0;
-    std::vector<std::uint32_t> cells_;          ///< the sheet's cells given in order so far (row << 8 | column)
-    std::unordered_set<std::uint32_t> stray_;   ///< and those given out of order
+    common::ZeroedBlock given_;   ///< a bit for each cell of the sheet given so far (row << 8 | column)
+    bool anyCell_ = false;
+    unsigned lowRow_ = 65535, highRow_ = 0;   ///< the rows of the cells given
     bool haveSst_ = false;
     std::uint32_t sstCount_ = 0;
     QString sstStop_;   ///< why the shared texts after the readable ones could not be read

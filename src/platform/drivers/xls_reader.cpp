@@ -8,7 +8,10 @@
 // Cells: numbers as they are stored; a number whose cell format shows a date
 // or time as the engine's date (counted from the workbook's own 1900 or 1904
 // epoch, dates before 1900 included); text as it is; a Boolean as 1 or 0; a
-// formula as its last result, a formula error as Null (counted).
+// formula as its last result, a formula error as Null (counted). A number
+// (or a formula's last result) that is NaN or an infinity refuses the sheet,
+// naming its cell: the engine holds no such value, and Null would stand for
+// an empty cell.
 //
 // Column types come from every data row that is read (not from a sample of
 // the first rows), so a text far down a column of numbers cannot turn into
@@ -72,7 +75,7 @@ QString cellText(const XlsSheetCells& sheet, const XlsCell& c)
 // What the cells of one column hold.
 struct ColumnTally {
     long long numbers = 0, dates = 0, texts = 0;
-    qsizetype longestText = 0;
+    qsizetype longestText = 0;   ///< a shared text counts up to 65,535 (XlsTextPool::shortSize)
 
     // The first pass: only the kind and, for text, the length.
     void add(const XlsSheetCells& sheet, const XlsCell& c) { add(c, sheet.textOf(c).size()); }
@@ -489,7 +492,9 @@ bool XlsWorkbook::openSheet(int index, const XlsReadOptions& options, XlsSheetRo
         if (cell.kind == XlsCell::Kind::FormulaError)
             ++shape.formulaErrors;
         else
-            shape.tally[col].add(cell, cell.ownText ? text.size() : shape.head.textOf(cell).size());
+            shape.tally[col].add(cell, cell.ownText ? text.size()
+                                   : cell.kind == XlsCell::Kind::Text ? shape.head.shared->shortSize(std::size_t(cell.text))
+                                                                      : 0);
     }, &why);
     if (!walked)
         return damagedSheet(why);

@@ -152,6 +152,7 @@ SharedTextsRead sharedTexts(const QByteArray& s, const Record& sst, XlsTextPool*
         for (qsizetype at = sst.end(); at + 4 <= s.size() && u16(s, at) == kContinue; at += 4 + u16(s, at + 2))
             bytes += u16(s, at + 2);
         pool->spans.reserve(std::size_t(bytes / 3));
+        pool->shortSizes.reserve(std::size_t(bytes / 3));
         pool->chars.reserve(std::size_t(bytes));
     }
     SharedTextsRead read;
@@ -174,7 +175,7 @@ SharedTextsRead sharedTexts(const QByteArray& s, const Record& sst, XlsTextPool*
             return read;
         }
         if (pool)
-            pool->spans.push_back(XlsTextPool::Span{at, std::uint32_t(pool->chars.size() - at)});
+            pool->keep(at);
     }
 }
 

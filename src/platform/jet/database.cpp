@@ -214,13 +214,16 @@ public:
     {
         // Text is copied: it stays in the reader's row or in ours only until
         // the following next(), and a statement may keep a value longer
-        // (max() keeps a text it takes for its own as it is).
+        // (max() keeps a text it takes for its own as it is); not when the
+        // statement writes each row before it reads the next.
         const Cell& c = out_[size_t(i)];
         switch (c.kind) {
         case Cell::Null: sqlite3_result_null(ctx); break;
         case Cell::Int: sqlite3_result_int64(ctx, c.i); break;
         case Cell::Real: sqlite3_result_double(ctx, c.d); break;
-        case Cell::Utf8: sqlite3_result_text(ctx, static_cast<const char*>(c.p), int(c.n), SQLITE_TRANSIENT); break;
+        case Cell::Utf8:
+            sqlite3_result_text(ctx, static_cast<const char*>(c.p), int(c.n), rowAtATime ? SQLITE_STATIC : SQLITE_TRANSIENT);
+            break;
         }
     }
     /// Whether a statement has asked for the rows from the first again.
@@ -231,6 +234,9 @@ public:
     }
 
     bool readTwice = false;
+    /// Set when the only statement over the feed is a plain INSERT ...
+    /// SELECT * of it, which writes each row before it reads the next.
+    bool rowAtATime = false;
 
 private:
     /// A value as it goes to the engine; text points into the reader's row
@@ -408,6 +414,8 @@ bool Database::createFromFeed(const Translated& t, ExternalReaders& readers)
     Connection& c = *conn_;
     const ExternalRef& ref = t.externals.front();
     ExternalFeed feed(readers.take(ref));
+    // SELECT * INTO: each row goes into the new table before the next is read.
+    feed.rowAtATime = t.sql == QStringLiteral("SELECT * FROM ") + quoteName(ref.placeholder);
     Savepoint sp(c, QStringLiteral("qb_feed"));
     {
         const QByteArray name = ref.placeholder.toUtf8();

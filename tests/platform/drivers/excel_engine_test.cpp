@@ -183,7 +183,8 @@ public:
 // largest, the first) keeps that value, not what later rows put where it was:
 // from a reader that writes every row into one buffer, and from a workbook
 // long enough that its rows cross from the reading child in many messages
-// into one buffer that each message refills.
+// into one buffer that each message refills; and the rows a SELECT * INTO
+// takes one at a time are each their own.
 TEST(ExcelThroughEngine, AValueKeptAcrossRowsStaysItself)
 {
     QTemporaryDir dir;
@@ -212,5 +213,16 @@ TEST(ExcelThroughEngine, AValueKeptAcrossRowsStaysItself)
         EXPECT_EQ(dump(db, QStringLiteral("SELECT Most, Least FROM tblMost")),
                   QStringList{QStringLiteral("zz the largest") + c.suffix + QStringLiteral("|row 0 of many") + c.suffix})
             << c.what;
+        // Every row of the workbook its own, as the import's SELECT * INTO takes them.
+        if (QLatin1String(c.what) != QLatin1String("workbook"))
+            continue;
+        db.execute(QStringLiteral("SELECT * INTO tblAll FROM ") + c.source, dbFailOnError);
+        const QStringList all = dump(db, QStringLiteral("SELECT [Text] FROM tblAll"));
+        ASSERT_EQ(all.size(), qsizetype(rows.size())) << c.what;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (all[qsizetype(r)] != rows[r][0].toString()) {
+                ADD_FAILURE() << c.what << ": row " << r << " is " << all[qsizetype(r)].left(40).toStdString();
+                break;
+            }
     }
 }

@@ -5,7 +5,8 @@
 // without a names row and with mixed columns as text, as the window starts.
 // - sound: every sheet comes in as xlrd (run by the system's Python) reads
 //   it, cell for cell by xlrd's types, and no row after the last one that
-//   holds a value;
+//   holds a value; a sheet where xlrd reads a number that is no number
+//   (NaN) is refused, naming the cell;
 // - sound-others (xlrd fails on them): each sheet as LibreOffice read it
 //   (libreoffice/<name>/<sha1>-<sheet>.csv);
 // - damaged: refused with the reader's reason, or read as xlrd reads it;
@@ -233,8 +234,8 @@ QString cellDiffers(const Value& ours, const QJsonArray& c)
         return ours.isText() && *ours.textPtr() == t ? QString() : says(u'"' + t + u'"');
     }
     case 2: {
-        if (c[3].isString())   // a number that is no number: the engine holds no such value
-            return ours.isNull() ? QString() : says(QStringLiteral("a number that is not a number"));
+        if (c[3].isString())   // a number that is no number: its sheet is refused (noNumberRefusal)
+            return says(QStringLiteral("a number that is not a number"));
         const double d = c[3].toDouble();
         if (ours.isText())
             return *ours.textPtr() == jet::numberText(d) ? QString() : says(jet::numberText(d));
@@ -302,9 +303,43 @@ QString sheetDiffers(const Sheet& ours, const QJsonArray& xlrd)
     return QString();
 }
 
+/// The refusal of the first sheet in which xlrd reads a number that is no
+/// number (NaN), naming its first such cell, with the sheets before it; ""
+/// when no sheet holds one. No value of the engine's stands for it, and Null
+/// would stand for an empty cell.
+QString noNumberRefusal(const XlrdBook& xlrd, qsizetype* sheetsBefore)
+{
+    for (std::size_t k = 0; k < xlrd.sheets.size(); ++k)
+        for (const auto& v : xlrd.sheets[k]) {
+            const QJsonArray c = v.toArray();
+            if (c[2].toInt() != 2 || !c[3].isString())
+                continue;
+            const int col = c[1].toInt();
+            QString cell = col >= 26 ? QString(QChar(u'A' + col / 26 - 1)) : QString();
+            cell += QChar(u'A' + col % 26);
+            *sheetsBefore = qsizetype(k);
+            return QStringLiteral("cell %1%2 of sheet '%3' holds a number that is no number (NaN)")
+                .arg(cell)
+                .arg(c[0].toInt() + 1)
+                .arg(xlrd.names.value(qsizetype(k)));
+        }
+    return QString();
+}
+
 /// Why our reading of a workbook is not xlrd's, or "".
 QString bookDiffers(const Reading& ours, const XlrdBook& xlrd)
 {
+    qsizetype before = 0;
+    if (const QString refusal = noNumberRefusal(xlrd, &before); !refusal.isEmpty()) {
+        if (!ours.error.contains(refusal))
+            return QStringLiteral("not refused with \"%1\": %2").arg(refusal, ours.error.isEmpty() ? QStringLiteral("read") : ours.error);
+        if (qsizetype(ours.sheets.size()) != before)
+            return QStringLiteral("refused after %1 sheets where that sheet is the %2th").arg(ours.sheets.size()).arg(before + 1);
+        for (std::size_t k = 0; k < ours.sheets.size(); ++k)
+            if (const QString why = sheetDiffers(ours.sheets[k], xlrd.sheets[k]); !why.isEmpty())
+                return QStringLiteral("sheet '%1': ").arg(ours.sheets[k].name) + why;
+        return QString();
+    }
     if (!ours.error.isEmpty())
         return QStringLiteral("refused: ") + ours.error;
     QStringList mine;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include <functional>
@@ -347,6 +348,35 @@ const Shape kShapes[] = {
      "the workbook's sheet list cannot be read"},
     {"FormulaWithoutItsText", [](std::vector<Record>& recs, bool) { recs.erase(recs.begin() + find(recs, 0x0207)); },
      "a formula's text result is missing"},
+    // A number no value of the engine's stands for: never Null (an empty
+    // cell) without a word.
+    {"NumberThatIsNaN",
+     [](std::vector<Record>& recs, bool) {
+         addCell(recs, {0x0203, cellHead(2, 3) + xlsfixture::le64(std::numeric_limits<double>::quiet_NaN()), -1});
+     },
+     "cell D3 of sheet 'S' holds a number that is no number (NaN)"},
+    {"RkNumberThatIsAnInfinity",
+     [](std::vector<Record>& recs, bool) {
+         addCell(recs, {0x027E, cellHead(3, 27) + xlsfixture::le32(0x7FF00000u), -1});
+     },
+     "cell AB4 of sheet 'S' holds a number that is no number (an infinity)"},
+    {"RunOfRkNumbersWithANaN",
+     [](std::vector<Record>& recs, bool) {
+         // Columns D to F of row 2; E holds the NaN.
+         addCell(recs, {0x00BD,
+                        xlsfixture::le16(1) + xlsfixture::le16(3) + xlsfixture::le16(15) + xlsfixture::le32(0x3FF00000u)
+                            + xlsfixture::le16(15) + xlsfixture::le32(0xFFF80000u) + xlsfixture::le16(15)
+                            + xlsfixture::le32(0x40000000u) + xlsfixture::le16(5),
+                        -1});
+     },
+     "cell E2 of sheet 'S' holds a number that is no number (NaN)"},
+    {"FormulaResultThatIsAnInfinity",
+     [](std::vector<Record>& recs, bool) {
+         // The first formula's stored result ("first", of row 2) made -infinity.
+         Record& f = recs[std::size_t(find(recs, 0x0006))];
+         f.body.replace(6, 8, xlsfixture::le64(-std::numeric_limits<double>::infinity()));
+     },
+     "cell C2 of sheet 'S' holds a number that is no number (an infinity)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, XlsShapes,
