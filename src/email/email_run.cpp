@@ -525,16 +525,218 @@ private:
     std::vector<std::thread> threads_;
 };
 
+std::unique_ptr<Batch> newBatch()
+{
+    auto b = std::make_unique<Batch>();
+    b->keys.reserve(size_t(kBatchRows));
+    b->cellEnd.reserve(size_t(kBatchRows));
+    b->isText.reserve(size_t(kBatchRows));
+    b->clear();
+    return b;
+}
+
+/// The statements that read the column: all of it in the table's order, or
+/// from a row number on (?1), giving the row number first.
+struct ScanTexts {
+    QString all;         ///< key, cell
+    QString from;        ///< row number, key, cell; empty when the table has none to name
+};
+
+/// Appends the filled cells of in's rows to b, stepping with step() until b
+/// holds kBatchRows cells (true) or step() gives no row (false). The columns
+/// are the key and the cell, after the row number when numbered; *lastRow
+/// follows the number of the last row read.
+template <class Step>
+bool readBatch(sqlite3_stmt* in, Step&& step, bool numbered, Batch& b, qint64* lastRow)
+{
+    const int key = numbered ? 1 : 0;
+    while (b.size() < kBatchRows) {
+        if (!step())
+            return false;
+        if (numbered)
+            *lastRow = sqlite3_column_int64(in, 0);
+        // Only filled cells are checked: the engine's length() of the cell
+        // is above 0. The type is read first, before the text read converts
+        // a number.
+        const int type = sqlite3_column_type(in, key + 1);
+        if (type == SQLITE_NULL)
+            continue;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(in, key + 1));
+        const int bytes = sqlite3_column_bytes(in, key + 1);
+        if (!filled(type, text, bytes))
+            continue;
+        b.keys.push_back(sqlite3_column_int64(in, key));
+        b.cells.append(text, size_t(bytes));
+        b.cellEnd.push_back(quint32(b.cells.size()));
+        b.isText.push_back(char(type == SQLITE_TEXT));
+    }
+    return true;
+}
+
+/// Reads the column on a read-only peer of the connection, on a thread of
+/// its own, while the connection writes tblEMails: the writer then spends
+/// nothing on the scan. Each batch is one short read of its own, so the peer
+/// keeps the writer from the file no longer than a batch takes; once the
+/// writer wants the file to itself (its page cache is full), the peer's next
+/// read is refused and the reader stops there. It stops the same way on any
+/// other failure: the connection reads on from that row, and meets a real
+/// fault itself. At most `ahead` batches wait to be taken.
+class PeerReader {
+public:
+    PeerReader(std::unique_ptr<jet::ReadPeer> peer, sqlite3_stmt* from, qsizetype ahead, Checkers& checkers)
+        : peer_(std::move(peer)), from_(from), ahead_(ahead), checkers_(checkers), thread_([this] { run(); })
+    {
+    }
+    ~PeerReader()
+    {
+        stop();
+        sqlite3_finalize(from_);
+    }
+    PeerReader(const PeerReader&) = delete;
+    PeerReader& operator=(const PeerReader&) = delete;
+
+    /// The next batch read (already handed to the checkers), in the order
+    /// read; nullptr once the reader has stopped and handed out every batch.
+    std::unique_ptr<Batch> take()
+    {
+        std::unique_lock lock(m_);
+        changed_.wait(lock, [&] { return !ready_.empty() || stopped_; });
+        if (ready_.empty())
+            return nullptr;
+        std::unique_ptr<Batch> b = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return b;
+    }
+
+    /// Ends the reading at once; the batches it read stay until this object
+    /// goes, so the checkers can finish with them first.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    /// A batch whose rows are written, for the reader to fill again.
+    void giveBack(std::unique_ptr<Batch> b)
+    {
+        const std::lock_guard lock(m_);
+        spare_.push_back(std::move(b));
+    }
+
+    /// Once take() gave nullptr: whether the reader came to the end of the
+    /// column, and otherwise the row number to read on from.
+    bool finished() const { return finished_; }
+    qint64 resumeAt() const { return resumeAt_; }
+
+private:
+    void run()
+    {
+        qint64 last = 0;
+        bool any = false;
+        for (;;) {
+            std::unique_ptr<Batch> b;
+            {
+                std::unique_lock lock(m_);
+                changed_.wait(lock, [&] { return quit_ || qsizetype(ready_.size()) < ahead_; });
+                if (quit_)
+                    break;
+                if (!spare_.empty()) {
+                    b = std::move(spare_.back());
+                    spare_.pop_back();
+                    b->clear();
+                }
+            }
+            if (!b)
+                b = newBatch();
+            if (any && last == std::numeric_limits<qint64>::max()) {
+                finished_ = true;
+                break;
+            }
+            sqlite3_bind_int64(from_, 1, any ? last + 1 : std::numeric_limits<qint64>::min());
+            int rc = SQLITE_ROW;
+            bool stepped = false;
+            const bool full = readBatch(
+                from_,
+                [&] {
+                    rc = sqlite3_step(from_);
+                    stepped = stepped || rc == SQLITE_ROW;
+                    return rc == SQLITE_ROW;
+                },
+                true, *b, &last);
+            // The read ends here: the file is free for the writer until the next batch.
+            sqlite3_reset(from_);
+            any = any || stepped;
+            if (b->size() > 0) {
+                checkers_.post(b.get());
+                const std::lock_guard lock(m_);
+                ready_.push_back(std::move(b));
+                changed_.notify_all();
+            }
+            if (!full) {
+                finished_ = rc == SQLITE_DONE;
+                break;
+            }
+        }
+        resumeAt_ = any ? last + 1 : std::numeric_limits<qint64>::min();
+        const std::lock_guard lock(m_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+    std::unique_ptr<jet::ReadPeer> peer_;
+    sqlite3_stmt* from_;
+    const qsizetype ahead_;
+    Checkers& checkers_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Batch>> ready_;
+    std::vector<std::unique_ptr<Batch>> spare_;
+    bool quit_ = false;
+    bool stopped_ = false;
+    // Written by the reader before it says it stopped; read after.
+    bool finished_ = false;
+    qint64 resumeAt_ = 0;
+    std::thread thread_;   // last: it starts once everything above is made
+};
+
 /// The run's checked rows in the order the scan reads the cells. The scan is
-/// stepped batch by batch as the rows are taken; each batch is checked on a
-/// worker thread while earlier ones are written, and at most a few batches
-/// per core are held at any time, each used again once its rows are written.
+/// stepped batch by batch as the rows are taken (by a PeerReader while it
+/// can, then on the connection); each batch is checked on a worker thread
+/// while earlier ones are written, and at most a few batches per core are
+/// held at any time, each used again once its rows are written.
 class CheckedRows : public jet::RowFeed {
 public:
-    CheckedRows(jet::Stmt& scan, const DomainLists& lists, QStringView specialChars, common::Progress& progress)
-        : scan_(scan), progress_(progress), ahead_(2 * workerCount()), checkers_(workerCount(), lists, specialChars)
+    /// peer: a read-only handle for a PeerReader, or nullptr to read on the
+    /// connection alone.
+    CheckedRows(jet::Connection& c, ScanTexts texts, std::unique_ptr<jet::ReadPeer> peer, const DomainLists& lists,
+                QStringView specialChars, common::Progress& progress)
+        : c_(c), texts_(std::move(texts)), progress_(progress), ahead_(2 * workerCount()),
+          checkers_(workerCount(), lists, specialChars)
     {
         invalidRows.complete = true;
+        if (peer && !texts_.from.isEmpty()) {
+            const QByteArray sql = texts_.from.toUtf8();
+            sqlite3_stmt* from = nullptr;
+            if (sqlite3_prepare_v2(peer->handle(), sql.constData(), int(sql.size()), &from, nullptr) == SQLITE_OK)
+                reader_ = std::make_unique<PeerReader>(std::move(peer), from, ahead_, checkers_);
+            else
+                sqlite3_finalize(from);
+        }
+        if (!reader_)
+            scan_ = jet::Stmt(&c_, texts_.all);
+    }
+    ~CheckedRows() override
+    {
+        // The reader stops first, as it hands batches to the checkers; its
+        // batches go after the checkers have stopped.
+        if (reader_)
+            reader_->stop();
     }
     CheckedRows(const CheckedRows&) = delete;
     CheckedRows& operator=(const CheckedRows&) = delete;
@@ -551,19 +753,21 @@ public:
         }
         if (current_) {
             done_ += current_->size();
-            spare_.push_back(std::move(current_));
+            if (reader_)
+                reader_->giveBack(std::move(current_));
+            else
+                spare_.push_back(std::move(current_));
             progress_.step(done_);
             if (progress_.cancelled())
                 throw Cancelled{};
         }
-        readAhead();
-        if (pending_.empty())
+        current_ = takeBatch();
+        if (!current_)
             return false;
-        current_ = std::move(pending_.front());
-        pending_.pop_front();
         checkers_.wait(*current_);
         take(*current_);
-        readAhead();
+        if (!reader_)
+            readAhead();
         at_ = 0;
         begin_ = 0;
         return current_->size() > 0 || next();
@@ -603,42 +807,45 @@ public:
     InvalidRows invalidRows;
 
 private:
+    /// The next batch in the column's order, nullptr past the last.
+    std::unique_ptr<Batch> takeBatch()
+    {
+        if (reader_) {
+            if (std::unique_ptr<Batch> b = reader_->take())
+                return b;
+            // The reader stopped: the connection reads the rest, if any.
+            const bool finished = reader_->finished();
+            const qint64 resumeAt = reader_->resumeAt();
+            reader_.reset();
+            if (finished)
+                return nullptr;
+            scan_ = jet::Stmt(&c_, texts_.from);
+            scan_.bindInt(1, resumeAt);
+            numbered_ = true;
+        }
+        if (pending_.empty())
+            readAhead();
+        if (pending_.empty())
+            return nullptr;
+        std::unique_ptr<Batch> b = std::move(pending_.front());
+        pending_.pop_front();
+        return b;
+    }
+
     void readAhead()
     {
         while (!scanned_ && qsizetype(pending_.size()) < ahead_) {
             std::unique_ptr<Batch> b;
             if (spare_.empty()) {
-                b = std::make_unique<Batch>();
-                b->keys.reserve(size_t(kBatchRows));
-                b->cellEnd.reserve(size_t(kBatchRows));
-                b->isText.reserve(size_t(kBatchRows));
-                b->clear();
+                b = newBatch();
             } else {
                 b = std::move(spare_.back());
                 spare_.pop_back();
                 b->clear();
             }
-            sqlite3_stmt* const in = scan_.get();
-            while (b->size() < kBatchRows) {
-                if (!scan_.step()) {
-                    scanned_ = true;
-                    break;
-                }
-                // Only filled cells are checked: the engine's length() of
-                // the cell is above 0. The type is read first, before the
-                // text read converts a number.
-                const int type = sqlite3_column_type(in, 1);
-                if (type == SQLITE_NULL)
-                    continue;
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(in, 1));
-                const int bytes = sqlite3_column_bytes(in, 1);
-                if (!filled(type, text, bytes))
-                    continue;
-                b->keys.push_back(sqlite3_column_int64(in, 0));
-                b->cells.append(text, size_t(bytes));
-                b->cellEnd.push_back(quint32(b->cells.size()));
-                b->isText.push_back(char(type == SQLITE_TEXT));
-            }
+            qint64 lastRow = 0;
+            if (!readBatch(scan_.get(), [&] { return scan_.step(); }, numbered_, *b, &lastRow))
+                scanned_ = true;
             if (b->size() == 0) {
                 spare_.push_back(std::move(b));
                 break;
@@ -665,7 +872,10 @@ private:
         }
     }
 
-    jet::Stmt& scan_;
+    jet::Connection& c_;
+    const ScanTexts texts_;
+    jet::Stmt scan_;          ///< the connection's own scan, once it reads
+    bool numbered_ = false;   ///< scan_ gives the row number first
     common::Progress& progress_;
     const qsizetype ahead_;
     std::deque<std::unique_ptr<Batch>> pending_;
@@ -675,7 +885,9 @@ private:
     quint32 begin_ = 0;
     bool scanned_ = false;
     qint64 done_ = 0;
-    // Last, so that its threads stop before any batch they may hold goes.
+    std::unique_ptr<PeerReader> reader_;   ///< stopped in the destructor, freed after the checkers
+    // After every batch, so that its threads stop before any batch they may
+    // hold goes.
     Checkers checkers_;
 };
 
@@ -761,6 +973,8 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
         const QString data = realTable(c, QStringLiteral("tblData"));
         const QString emails = realTable(c, QStringLiteral("tblEMails"));
         bool hasKey = false, counterKey = false;
+        // The engine's names of the row number, unless a column took them.
+        QStringList rowNumber{QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")};
         for (const jet::ColumnInfo& ci : c.columns(data)) {
             if (ci.name.compare(column, Qt::CaseInsensitive) == 0) {
                 run.column = ci.name;
@@ -769,12 +983,32 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
                 hasKey = true;
                 counterKey = (ci.attributes & jet::dbAutoIncrField) != 0;
             }
+            rowNumber.removeIf([&](const QString& n) { return n.compare(ci.name, Qt::CaseInsensitive) == 0; });
         }
         const bool skipChecks = runMeetsChecks(c.columns(emails), counterKey);
         if (run.column.isEmpty() || !hasKey)
             throw jet::JetError(jet::errNoField, QStringLiteral("Item not found in this collection."));
         const QString dataQ = jet::quoteName(data);
         const QString colQ = jet::quoteName(run.column);
+        ScanTexts scanTexts;
+        scanTexts.all = QStringLiteral("SELECT %1, %2 FROM %3").arg(jet::quoteName(kKey), colQ, dataQ);
+        if (!rowNumber.isEmpty())
+            scanTexts.from = QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 >= ?1")
+                                 .arg(rowNumber.first(), jet::quoteName(kKey), colQ, dataQ);
+        // The column is read on a handle of its own while the connection
+        // writes; that handle sees what is committed, which is all of
+        // tblData only while no transaction of the connection is open.
+        std::unique_ptr<jet::ReadPeer> peer;
+        if (!c.inTransaction() && !scanTexts.from.isEmpty()) {
+            try {
+                peer = std::make_unique<jet::ReadPeer>(c);
+                // Its pages read as memory, as the connection's do (MappedReads).
+                const std::string map = "PRAGMA mmap_size = " + std::to_string(MappedReads::kMappedBytes);
+                sqlite3_exec(peer->handle(), map.c_str(), nullptr, nullptr, nullptr);
+            } catch (const jet::JetError&) {
+                peer.reset();   // the connection reads the column itself
+            }
+        }
 
         GroupCounts groups;
         InvalidRows invalidRows;
@@ -792,13 +1026,12 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
             }
             progress.start(total);
 
-            // The engine reads the column once; workers check the cells while
-            // the scan reads on, and the INSERT takes the checked rows in the
-            // order they were read.
+            // The engine reads the column once, on the peer while it can;
+            // workers check the cells while the scan reads on, and the INSERT
+            // takes the checked rows in the order they were read.
             std::vector<std::pair<qint64, QString>> trims;
             {
-                jet::Stmt scan(&c, QStringLiteral("SELECT %1, %2 FROM %3").arg(jet::quoteName(kKey), colQ, dataQ));
-                CheckedRows checked(scan, lists, specialChars, progress);
+                CheckedRows checked(c, scanTexts, std::move(peer), lists, specialChars, progress);
                 const jet::ScopedFeed feed(c, "qb_email_rows", checked);
                 const ChecksOff checksOff(c, skipChecks);
                 jet::Stmt fill(&c, QStringLiteral("INSERT INTO %1 (LumacorPrimK, IsValid, Account, SubDomain, Domain, "

@@ -298,6 +298,28 @@ std::shared_ptr<Connection> Connection::open(const QString& pathIn, bool create)
     return c;
 }
 
+ReadPeer::ReadPeer(const Connection& c)
+{
+    const QByteArray u = utf8(c.path());
+    const int rc = sqlite3_open_v2(u.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        if (db_)
+            sqlite3_close(db_);
+        db_ = nullptr;
+        throw JetError(errCannotOpen, QStringLiteral("Could not open file '%1'.").arg(c.path()));
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    registerSqlFunctions(db_);
+}
+
+ReadPeer::~ReadPeer()
+{
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
 Connection::~Connection()
 {
     QB_JET_REGISTRY();
