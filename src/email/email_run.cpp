@@ -431,10 +431,14 @@ bool filled(int type, const char* text, int bytes)
 /// any length of list.
 constexpr qsizetype kBatchRows = 4096;
 
+/// The checkers of a run. The connection's thread (the writes) and the
+/// peer's reader are the run's pace and keep a core each; the checks, spread
+/// over the other cores, stay ahead of them. One checker more per core only
+/// took time from those two on a busy machine.
 int workerCount()
 {
     const unsigned hw = std::thread::hardware_concurrency();
-    return int(std::clamp(hw, 1u, 16u));
+    return int(std::clamp(hw > 2 ? hw - 2 : 1u, 1u, 16u));
 }
 
 /// The worker threads of one run. Each takes posted batches in turn, checks
