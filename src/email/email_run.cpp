@@ -21,6 +21,7 @@
 #include "email/email_run.h"
 
 #include "common/helpers.h"
+#include "platform/base/batch_queue.h"
 #include "platform/base/parallel.h"
 #include "email/address_check.h"
 #include "platform/jet/connection.h"
@@ -584,11 +585,12 @@ bool readBatch(sqlite3_stmt* in, Step&& step, bool numbered, Batch& b, qint64* l
 /// writer wants the file to itself (its page cache is full), the peer's next
 /// read is refused and the reader stops there. It stops the same way on any
 /// other failure: the connection reads on from that row, and meets a real
-/// fault itself. At most `ahead` batches wait to be taken.
+/// fault itself. At most `ahead` batches wait to be taken. The batches are
+/// the reader's until it goes, which is after the checkers have stopped.
 class PeerReader {
 public:
     PeerReader(std::unique_ptr<jet::ReadPeer> peer, sqlite3_stmt* from, qsizetype ahead, Checkers& checkers)
-        : peer_(std::move(peer)), from_(from), ahead_(ahead), checkers_(checkers), thread_([this] { run(); })
+        : peer_(std::move(peer)), from_(from), checkers_(checkers), ready_(size_t(ahead)), thread_([this] { run(); })
     {
     }
     ~PeerReader()
@@ -599,38 +601,27 @@ public:
     PeerReader(const PeerReader&) = delete;
     PeerReader& operator=(const PeerReader&) = delete;
 
-    /// The next batch read (already handed to the checkers), in the order
-    /// read; nullptr once the reader has stopped and handed out every batch.
-    std::unique_ptr<Batch> take()
-    {
-        std::unique_lock lock(m_);
-        changed_.wait(lock, [&] { return !ready_.empty() || stopped_; });
-        if (ready_.empty())
-            return nullptr;
-        std::unique_ptr<Batch> b = std::move(ready_.front());
-        ready_.pop_front();
-        changed_.notify_all();
-        return b;
-    }
-
-    /// Ends the reading at once; the batches it read stay until this object
-    /// goes, so the checkers can finish with them first.
+    /// Ends the reading at once.
     void stop()
     {
-        {
-            const std::lock_guard lock(m_);
-            quit_ = true;
-        }
-        changed_.notify_all();
+        ready_.stop();
         if (thread_.joinable())
             thread_.join();
     }
 
-    /// A batch whose rows are written, for the reader to fill again.
-    void giveBack(std::unique_ptr<Batch> b)
+    /// The next batch read (already handed to the checkers), in the order
+    /// read; nullptr once the reader has stopped and handed out every batch.
+    Batch* take()
     {
-        const std::lock_guard lock(m_);
-        spare_.push_back(std::move(b));
+        const std::optional<Batch*> b = ready_.take();
+        return b ? *b : nullptr;
+    }
+
+    /// A batch whose rows are written, for the reader to fill again.
+    void giveBack(Batch* b)
+    {
+        const std::lock_guard lock(spareLock_);
+        spare_.push_back(b);
     }
 
     /// Once take() gave nullptr: whether the reader came to the end of the
@@ -644,23 +635,23 @@ private:
         qint64 last = 0;
         bool any = false;
         for (;;) {
-            std::unique_ptr<Batch> b;
-            {
-                std::unique_lock lock(m_);
-                changed_.wait(lock, [&] { return quit_ || qsizetype(ready_.size()) < ahead_; });
-                if (quit_)
-                    break;
-                if (!spare_.empty()) {
-                    b = std::move(spare_.back());
-                    spare_.pop_back();
-                    b->clear();
-                }
-            }
-            if (!b)
-                b = newBatch();
             if (any && last == std::numeric_limits<qint64>::max()) {
                 finished_ = true;
                 break;
+            }
+            Batch* b = nullptr;
+            {
+                const std::lock_guard lock(spareLock_);
+                if (!spare_.empty()) {
+                    b = spare_.back();
+                    spare_.pop_back();
+                }
+            }
+            if (b) {
+                b->clear();
+            } else {
+                owned_.push_back(newBatch());
+                b = owned_.back().get();
             }
             sqlite3_bind_int64(from_, 1, any ? last + 1 : std::numeric_limits<qint64>::min());
             int rc = SQLITE_ROW;
@@ -677,10 +668,11 @@ private:
             sqlite3_reset(from_);
             any = any || stepped;
             if (b->size() > 0) {
-                checkers_.post(b.get());
-                const std::lock_guard lock(m_);
-                ready_.push_back(std::move(b));
-                changed_.notify_all();
+                checkers_.post(b);
+                if (!ready_.put(b))
+                    return;   // stopped: nobody reads on
+            } else {
+                giveBack(b);
             }
             if (!full) {
                 finished_ = rc == SQLITE_DONE;
@@ -688,22 +680,18 @@ private:
             }
         }
         resumeAt_ = any ? last + 1 : std::numeric_limits<qint64>::min();
-        const std::lock_guard lock(m_);
-        stopped_ = true;
-        changed_.notify_all();
+        ready_.finish();
     }
 
     std::unique_ptr<jet::ReadPeer> peer_;
     sqlite3_stmt* from_;
-    const qsizetype ahead_;
     Checkers& checkers_;
-    std::mutex m_;
-    std::condition_variable changed_;
-    std::deque<std::unique_ptr<Batch>> ready_;
-    std::vector<std::unique_ptr<Batch>> spare_;
-    bool quit_ = false;
-    bool stopped_ = false;
-    // Written by the reader before it says it stopped; read after.
+    std::vector<std::unique_ptr<Batch>> owned_;   ///< every batch the reader made
+    std::mutex spareLock_;
+    std::vector<Batch*> spare_;
+    common::BatchQueue<Batch*> ready_;
+    // Written by the reader before it finishes the queue; read after take()
+    // found the queue finished.
     bool finished_ = false;
     qint64 resumeAt_ = 0;
     std::thread thread_;   // last: it starts once everything above is made
@@ -727,10 +715,12 @@ public:
         if (peer && !texts_.from.isEmpty()) {
             const QByteArray sql = texts_.from.toUtf8();
             sqlite3_stmt* from = nullptr;
-            if (sqlite3_prepare_v2(peer->handle(), sql.constData(), int(sql.size()), &from, nullptr) == SQLITE_OK)
+            if (sqlite3_prepare_v2(peer->handle(), sql.constData(), int(sql.size()), &from, nullptr) == SQLITE_OK) {
                 reader_ = std::make_unique<PeerReader>(std::move(peer), from, ahead_, checkers_);
-            else
+                reading_ = true;
+            } else {
                 sqlite3_finalize(from);
+            }
         }
         if (!reader_)
             scan_ = jet::Stmt(&c_, texts_.all);
@@ -757,10 +747,11 @@ public:
         }
         if (current_) {
             done_ += current_->size();
-            if (reader_)
-                reader_->giveBack(std::move(current_));
+            if (reading_)
+                reader_->giveBack(current_);
             else
-                spare_.push_back(std::move(current_));
+                spare_.push_back(current_);
+            current_ = nullptr;
             progress_.step(done_);
             if (progress_.cancelled())
                 throw Cancelled{};
@@ -770,7 +761,7 @@ public:
             return false;
         checkers_.wait(*current_);
         take(*current_);
-        if (!reader_)
+        if (!reading_)
             readAhead();
         at_ = 0;
         begin_ = 0;
@@ -812,26 +803,24 @@ public:
 
 private:
     /// The next batch in the column's order, nullptr past the last.
-    std::unique_ptr<Batch> takeBatch()
+    Batch* takeBatch()
     {
-        if (reader_) {
-            if (std::unique_ptr<Batch> b = reader_->take())
+        if (reading_) {
+            if (Batch* b = reader_->take())
                 return b;
             // The reader stopped: the connection reads the rest, if any.
-            const bool finished = reader_->finished();
-            const qint64 resumeAt = reader_->resumeAt();
-            reader_.reset();
-            if (finished)
+            reading_ = false;
+            if (reader_->finished())
                 return nullptr;
             scan_ = jet::Stmt(&c_, texts_.from);
-            scan_.bindInt(1, resumeAt);
+            scan_.bindInt(1, reader_->resumeAt());
             numbered_ = true;
         }
         if (pending_.empty())
             readAhead();
         if (pending_.empty())
             return nullptr;
-        std::unique_ptr<Batch> b = std::move(pending_.front());
+        Batch* b = pending_.front();
         pending_.pop_front();
         return b;
     }
@@ -839,11 +828,12 @@ private:
     void readAhead()
     {
         while (!scanned_ && qsizetype(pending_.size()) < ahead_) {
-            std::unique_ptr<Batch> b;
+            Batch* b = nullptr;
             if (spare_.empty()) {
-                b = newBatch();
+                owned_.push_back(newBatch());
+                b = owned_.back().get();
             } else {
-                b = std::move(spare_.back());
+                b = spare_.back();
                 spare_.pop_back();
                 b->clear();
             }
@@ -851,11 +841,11 @@ private:
             if (!readBatch(scan_.get(), [&] { return scan_.step(); }, numbered_, *b, &lastRow))
                 scanned_ = true;
             if (b->size() == 0) {
-                spare_.push_back(std::move(b));
+                spare_.push_back(b);
                 break;
             }
-            checkers_.post(b.get());
-            pending_.push_back(std::move(b));
+            checkers_.post(b);
+            pending_.push_back(b);
         }
     }
 
@@ -882,14 +872,16 @@ private:
     bool numbered_ = false;   ///< scan_ gives the row number first
     common::Progress& progress_;
     const qsizetype ahead_;
-    std::deque<std::unique_ptr<Batch>> pending_;
-    std::unique_ptr<Batch> current_;
-    std::vector<std::unique_ptr<Batch>> spare_;
+    std::vector<std::unique_ptr<Batch>> owned_;   ///< the batches of the connection's own scan
+    std::deque<Batch*> pending_;
+    std::vector<Batch*> spare_;
+    Batch* current_ = nullptr;
     qsizetype at_ = 0;
     quint32 begin_ = 0;
     bool scanned_ = false;
     qint64 done_ = 0;
     std::unique_ptr<PeerReader> reader_;   ///< stopped in the destructor, freed after the checkers
+    bool reading_ = false;                 ///< batches still come from reader_
     // After every batch, so that its threads stop before any batch they may
     // hold goes.
     Checkers checkers_;
