@@ -64,6 +64,9 @@ const QString kKey = QStringLiteral("LumacorPrimK");
 
 struct Cancelled {};
 
+bool comparesAsText(jet::Connection& c, const QString& table, const QString& column);
+std::vector<quint32> invalidOrder(const InvalidRows& rows, const InvalidSort& sort);
+
 QString realTable(jet::Connection& c, const QString& name) { return c.requireTable(name); }
 
 /// Length as the engine's column check counts it: characters, not UTF-16 units.
@@ -954,7 +957,7 @@ ChangeResult bulkUpdate(jet::Database& db, const EmailRun& run, const QString& c
 } // namespace
 
 RunResult validateColumn(jet::Database& db, const QString& column, const DomainLists& lists,
-                         QStringView specialChars, common::Progress& progress)
+                         QStringView specialChars, common::Progress& progress, std::optional<InvalidSort> listSort)
 {
     RunResult r;
     if (!db.isOpen()) {
@@ -1008,6 +1011,12 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
 
         GroupCounts groups;
         InvalidRows invalidRows;
+        // What the lists are made from, made on a thread of its own while the
+        // connection writes the trimmed cells and commits.
+        ValidGroups validGroups;
+        std::vector<quint32> listOrder;
+        std::exception_ptr besideFailed;
+        std::jthread beside;
         const MappedReads mapped(c);
         c.inSavepoint(QStringLiteral("qb_email_run"), [&]() {
             c.exec(QStringLiteral("DELETE FROM ") + jet::quoteName(emails));
@@ -1042,6 +1051,18 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
                 groups = checked.takeGroups();
                 invalidRows = std::move(checked.invalidRows);
             }
+            const bool sortList = listSort && invalidRows.complete && (listSort->column == 3 || listSort->column == 4)
+                && comparesAsText(c, listSort->column == 3 ? data : emails,
+                                  listSort->column == 3 ? run.column : QStringLiteral("Suggest1"));
+            beside = std::jthread([&, sortList] {
+                try {
+                    validGroups = decodeGroups(groups);
+                    if (sortList)
+                        listOrder = invalidOrder(invalidRows, *listSort);
+                } catch (...) {
+                    besideFailed = std::current_exception();
+                }
+            });
             if (!trims.empty()) {
                 jet::Stmt upd(&c, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2").arg(dataQ, colQ, jet::quoteName(kKey)));
                 for (const auto& [key, text] : trims) {
@@ -1054,9 +1075,15 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
             }
         });
         run.generation = c.generation();
+        if (beside.joinable())
+            beside.join();
+        if (besideFailed)
+            std::rethrow_exception(besideFailed);
+        if (listSort && listOrder.size() == invalidRows.rows.size() && !invalidRows.rows.empty())
+            invalidRows.sorted.emplace(*listSort, std::move(listOrder));
         r.ok = true;
         r.run = std::move(run);
-        r.groups = decodeGroups(groups);
+        r.groups = std::move(validGroups);
         r.invalid = std::move(invalidRows);
     } catch (const Cancelled&) {
         r.cancelled = true;
@@ -1557,22 +1584,12 @@ bool comparesAsText(jet::Connection& c, const QString& table, const QString& col
         && coll && qstricmp(coll, "JETCI") == 0;
 }
 
-} // namespace
-
-std::unique_ptr<jet::RowFeed> invalidListRows(jet::Database& db, const EmailRun& run, const InvalidRows& rows,
-                                              const InvalidSort& sort)
+/// The invalid list's rows in sort's order, as indexes into rows.rows.
+std::vector<quint32> invalidOrder(const InvalidRows& rows, const InvalidSort& sort)
 {
-    if (!rows.complete || (sort.column != 3 && sort.column != 4) || !isCurrent(db, run, run.column)
-        || rows.rows.size() > std::numeric_limits<quint32>::max())
-        return nullptr;
-    jet::Connection& c = db.connection();
-    const bool byCell = sort.column == 3;
-    const QString table = c.tableName(byCell ? QStringLiteral("tblData") : QStringLiteral("tblEMails"));
-    if (table.isEmpty() || !comparesAsText(c, table, byCell ? run.column : QStringLiteral("Suggest1")))
-        return nullptr;
-
     // The engine's sort keeps equal values in the order they come, the
     // key's, as the run read them.
+    const bool byCell = sort.column == 3;
     std::vector<quint32> order(rows.rows.size());
     for (quint32 i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -1588,7 +1605,27 @@ std::unique_ptr<jet::RowFeed> invalidListRows(jet::Database& db, const EmailRun&
             cmp = jet::jetCompare(va->data(), int(va->size()), vb->data(), int(vb->size()));
         return sort.descending ? cmp > 0 : cmp < 0;
     }, true, 16384);
-    return std::make_unique<InvalidListFeed>(rows, std::move(order));
+    return order;
+}
+
+} // namespace
+
+std::unique_ptr<jet::RowFeed> invalidListRows(jet::Database& db, const EmailRun& run, const InvalidRows& rows,
+                                              const InvalidSort& sort)
+{
+    if (!rows.complete || (sort.column != 3 && sort.column != 4) || !isCurrent(db, run, run.column)
+        || rows.rows.size() > std::numeric_limits<quint32>::max())
+        return nullptr;
+    jet::Connection& c = db.connection();
+    const bool byCell = sort.column == 3;
+    const QString table = c.tableName(byCell ? QStringLiteral("tblData") : QStringLiteral("tblEMails"));
+    if (table.isEmpty() || !comparesAsText(c, table, byCell ? run.column : QStringLiteral("Suggest1")))
+        return nullptr;
+
+    if (rows.sorted && rows.sorted->first.column == sort.column && rows.sorted->first.descending == sort.descending
+        && rows.sorted->second.size() == rows.rows.size())
+        return std::make_unique<InvalidListFeed>(rows, rows.sorted->second);
+    return std::make_unique<InvalidListFeed>(rows, invalidOrder(rows, sort));
 }
 
 bool clickInvalidHeader(InvalidSort& sort, int colIndex)

@@ -919,12 +919,16 @@ TEST_F(EmailRunTest, InvalidListFromTheRunGivesTheRowsOfItsQuery)
     }
     fillValues("Email", cells);
     const InvalidSort sorts[] = {{4, true}, {4, false}, {3, false}, {3, true}};
+    // Sorted afterwards, or by the run beside its last writes when told the sort.
+    for (const bool byTheRun : {false, true})
     for (const InvalidSort& sort : sorts) {
-        SCOPED_TRACE(sort.column * 10 + sort.descending);
-        const RunResult r = validateColumn(db, QStringLiteral("Email"), lists, specials);
+        SCOPED_TRACE(sort.column * 10 + sort.descending + (byTheRun ? 100 : 0));
+        const RunResult r = validateColumn(db, QStringLiteral("Email"), lists, specials, common::noProgress(),
+                                           byTheRun ? std::optional<InvalidSort>(sort) : std::nullopt);
         ASSERT_TRUE(r.ok);
         ASSERT_GT(r.run.invalid, 4096);
         EXPECT_EQ(qint64(r.invalid.rows.size()), r.run.invalid);
+        EXPECT_EQ(r.invalid.sorted.has_value(), byTheRun);
         const auto known = invalidListRows(db, r.run, r.invalid, sort);
         ASSERT_TRUE(known);
         const QString source = invalidListSource(r.run.column, sort.column, sort.descending);
