@@ -3,10 +3,11 @@
 // filters, and the corrections written back into tblData.
 //
 // The run reads every filled cell of the column once, in batches of a few
-// thousand; worker threads check the batches' addresses while the scan reads
-// on, and one INSERT ... SELECT takes the checked rows into tblEMails in the
-// order they were read (a row feed), reporting progress and answering a
-// Cancel between batches. The cells that lose surrounding blanks (key and new
+// thousand, on a read-only handle of its own and a thread of its own for as
+// long as the connection leaves the file to readers; worker threads check the
+// batches' addresses while the scan reads on, and one INSERT ... SELECT takes
+// the checked rows into tblEMails in the order they were read (a row feed),
+// reporting progress and answering a Cancel between batches. The cells that lose surrounding blanks (key and new
 // text) are rewritten after the scan, so the scan never reads a table it is
 // changing. A million cells cost one scan, a million checks spread over the
 // cores, a million inserts and as many updates as there were padded cells,
