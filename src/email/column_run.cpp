@@ -10,12 +10,18 @@ RunResult validateAndShow(jet::Database& db, const QString& column, const Domain
                           const CountsChoice& choice, const CountsSort& countsSort, InvalidSort& sort,
                           ResultViews& views, common::Progress& progress)
 {
-    RunResult r = validateColumn(db, column, lists, specialChars, progress);
+    // The invalid list's order after the run, which the run sorts its rows in.
+    InvalidSort shown = sort;
+    const bool showList = views.invalidList && clickInvalidHeader(shown, shown.column - 1);
+    RunResult r = validateColumn(db, column, lists, specialChars, progress,
+                                 showList ? std::optional<InvalidSort>(shown) : std::nullopt);
     if (r.ok) {
         if (r.run.trimmed > 0 && views.listChanged)
             views.listChanged();
-        if (views.invalidList && clickInvalidHeader(sort, sort.column - 1))
+        if (showList) {
+            sort = shown;
             showInvalidList(*views.invalidList, r.run, sort, invalidListRows(db, r.run, r.invalid, sort).get());
+        }
     }
     if (views.counts)
         showCounts(db, *views.counts, choice, countsSort, r.ok ? &r.groups : nullptr);

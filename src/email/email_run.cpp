@@ -3,10 +3,11 @@
 // filters, and the corrections written back into tblData.
 //
 // The run reads every filled cell of the column once, in batches of a few
-// thousand; worker threads check the batches' addresses while the scan reads
-// on, and one INSERT ... SELECT takes the checked rows into tblEMails in the
-// order they were read (a row feed), reporting progress and answering a
-// Cancel between batches. The cells that lose surrounding blanks (key and new
+// thousand, on a read-only handle of its own and a thread of its own for as
+// long as the connection leaves the file to readers; worker threads check the
+// batches' addresses while the scan reads on, and one INSERT ... SELECT takes
+// the checked rows into tblEMails in the order they were read (a row feed),
+// reporting progress and answering a Cancel between batches. The cells that lose surrounding blanks (key and new
 // text) are rewritten after the scan, so the scan never reads a table it is
 // changing. A million cells cost one scan, a million checks spread over the
 // cores, a million inserts and as many updates as there were padded cells,
@@ -21,6 +22,7 @@
 #include "email/email_run.h"
 
 #include "common/helpers.h"
+#include "platform/base/batch_queue.h"
 #include "platform/base/parallel.h"
 #include "email/address_check.h"
 #include "platform/jet/connection.h"
@@ -62,6 +64,9 @@ constexpr int kCountrySize = 2;  // Country
 const QString kKey = QStringLiteral("LumacorPrimK");
 
 struct Cancelled {};
+
+bool comparesAsText(jet::Connection& c, const QString& table, const QString& column);
+std::vector<quint32> invalidOrder(const InvalidRows& rows, const InvalidSort& sort);
 
 QString realTable(jet::Connection& c, const QString& name) { return c.requireTable(name); }
 
@@ -431,10 +436,14 @@ bool filled(int type, const char* text, int bytes)
 /// any length of list.
 constexpr qsizetype kBatchRows = 4096;
 
+/// The checkers of a run. The connection's thread (the writes) and the
+/// peer's reader are the run's pace and keep a core each; the checks, spread
+/// over the other cores, stay ahead of them. One checker more per core only
+/// took time from those two on a busy machine.
 int workerCount()
 {
     const unsigned hw = std::thread::hardware_concurrency();
-    return int(std::clamp(hw, 1u, 16u));
+    return int(std::clamp(hw > 2 ? hw - 2 : 1u, 1u, 16u));
 }
 
 /// The worker threads of one run. Each takes posted batches in turn, checks
@@ -525,16 +534,207 @@ private:
     std::vector<std::thread> threads_;
 };
 
+std::unique_ptr<Batch> newBatch()
+{
+    auto b = std::make_unique<Batch>();
+    b->keys.reserve(size_t(kBatchRows));
+    b->cellEnd.reserve(size_t(kBatchRows));
+    b->isText.reserve(size_t(kBatchRows));
+    b->clear();
+    return b;
+}
+
+/// The statements that read the column: all of it in the table's order, or
+/// from a row number on (?1), giving the row number first.
+struct ScanTexts {
+    QString all;         ///< key, cell
+    QString from;        ///< row number, key, cell; empty when the table has none to name
+};
+
+/// Appends the filled cells of in's rows to b, stepping with step() until b
+/// holds kBatchRows cells (true) or step() gives no row (false). The columns
+/// are the key and the cell, after the row number when numbered; *lastRow
+/// follows the number of the last row read.
+template <class Step>
+bool readBatch(sqlite3_stmt* in, Step&& step, bool numbered, Batch& b, qint64* lastRow)
+{
+    const int key = numbered ? 1 : 0;
+    while (b.size() < kBatchRows) {
+        if (!step())
+            return false;
+        if (numbered)
+            *lastRow = sqlite3_column_int64(in, 0);
+        // Only filled cells are checked: the engine's length() of the cell
+        // is above 0. The type is read first, before the text read converts
+        // a number.
+        const int type = sqlite3_column_type(in, key + 1);
+        if (type == SQLITE_NULL)
+            continue;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(in, key + 1));
+        const int bytes = sqlite3_column_bytes(in, key + 1);
+        if (!filled(type, text, bytes))
+            continue;
+        b.keys.push_back(sqlite3_column_int64(in, key));
+        b.cells.append(text, size_t(bytes));
+        b.cellEnd.push_back(quint32(b.cells.size()));
+        b.isText.push_back(char(type == SQLITE_TEXT));
+    }
+    return true;
+}
+
+/// Reads the column on a read-only peer of the connection, on a thread of
+/// its own, while the connection writes tblEMails: the writer then spends
+/// nothing on the scan. Each batch is one short read of its own, so the peer
+/// keeps the writer from the file no longer than a batch takes; once the
+/// writer wants the file to itself (its page cache is full), the peer's next
+/// read is refused and the reader stops there. It stops the same way on any
+/// other failure: the connection reads on from that row, and meets a real
+/// fault itself. At most `ahead` batches wait to be taken. The batches are
+/// the reader's until it goes, which is after the checkers have stopped.
+class PeerReader {
+public:
+    PeerReader(std::unique_ptr<jet::ReadPeer> peer, sqlite3_stmt* from, qsizetype ahead, Checkers& checkers)
+        : peer_(std::move(peer)), from_(from), checkers_(checkers), ready_(size_t(ahead)), thread_([this] { run(); })
+    {
+    }
+    ~PeerReader()
+    {
+        stop();
+        sqlite3_finalize(from_);
+    }
+    PeerReader(const PeerReader&) = delete;
+    PeerReader& operator=(const PeerReader&) = delete;
+
+    /// Ends the reading at once.
+    void stop()
+    {
+        ready_.stop();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    /// The next batch read (already handed to the checkers), in the order
+    /// read; nullptr once the reader has stopped and handed out every batch.
+    Batch* take()
+    {
+        const std::optional<Batch*> b = ready_.take();
+        return b ? *b : nullptr;
+    }
+
+    /// A batch whose rows are written, for the reader to fill again.
+    void giveBack(Batch* b)
+    {
+        const std::lock_guard lock(spareLock_);
+        spare_.push_back(b);
+    }
+
+    /// Once take() gave nullptr: whether the reader came to the end of the
+    /// column, and otherwise the row number to read on from.
+    bool finished() const { return finished_; }
+    qint64 resumeAt() const { return resumeAt_; }
+
+private:
+    void run()
+    {
+        qint64 last = 0;
+        bool any = false;
+        for (;;) {
+            if (any && last == std::numeric_limits<qint64>::max()) {
+                finished_ = true;
+                break;
+            }
+            Batch* b = nullptr;
+            {
+                const std::lock_guard lock(spareLock_);
+                if (!spare_.empty()) {
+                    b = spare_.back();
+                    spare_.pop_back();
+                }
+            }
+            if (b) {
+                b->clear();
+            } else {
+                owned_.push_back(newBatch());
+                b = owned_.back().get();
+            }
+            sqlite3_bind_int64(from_, 1, any ? last + 1 : std::numeric_limits<qint64>::min());
+            int rc = SQLITE_ROW;
+            bool stepped = false;
+            const bool full = readBatch(
+                from_,
+                [&] {
+                    rc = sqlite3_step(from_);
+                    stepped = stepped || rc == SQLITE_ROW;
+                    return rc == SQLITE_ROW;
+                },
+                true, *b, &last);
+            // The read ends here: the file is free for the writer until the next batch.
+            sqlite3_reset(from_);
+            any = any || stepped;
+            if (b->size() > 0) {
+                checkers_.post(b);
+                if (!ready_.put(b))
+                    return;   // stopped: nobody reads on
+            } else {
+                giveBack(b);
+            }
+            if (!full) {
+                finished_ = rc == SQLITE_DONE;
+                break;
+            }
+        }
+        resumeAt_ = any ? last + 1 : std::numeric_limits<qint64>::min();
+        ready_.finish();
+    }
+
+    std::unique_ptr<jet::ReadPeer> peer_;
+    sqlite3_stmt* from_;
+    Checkers& checkers_;
+    std::vector<std::unique_ptr<Batch>> owned_;   ///< every batch the reader made
+    std::mutex spareLock_;
+    std::vector<Batch*> spare_;
+    common::BatchQueue<Batch*> ready_;
+    // Written by the reader before it finishes the queue; read after take()
+    // found the queue finished.
+    bool finished_ = false;
+    qint64 resumeAt_ = 0;
+    std::thread thread_;   // last: it starts once everything above is made
+};
+
 /// The run's checked rows in the order the scan reads the cells. The scan is
-/// stepped batch by batch as the rows are taken; each batch is checked on a
-/// worker thread while earlier ones are written, and at most a few batches
-/// per core are held at any time, each used again once its rows are written.
+/// stepped batch by batch as the rows are taken (by a PeerReader while it
+/// can, then on the connection); each batch is checked on a worker thread
+/// while earlier ones are written, and at most a few batches per core are
+/// held at any time, each used again once its rows are written.
 class CheckedRows : public jet::RowFeed {
 public:
-    CheckedRows(jet::Stmt& scan, const DomainLists& lists, QStringView specialChars, common::Progress& progress)
-        : scan_(scan), progress_(progress), ahead_(2 * workerCount()), checkers_(workerCount(), lists, specialChars)
+    /// peer: a read-only handle for a PeerReader, or nullptr to read on the
+    /// connection alone.
+    CheckedRows(jet::Connection& c, ScanTexts texts, std::unique_ptr<jet::ReadPeer> peer, const DomainLists& lists,
+                QStringView specialChars, common::Progress& progress)
+        : c_(c), texts_(std::move(texts)), progress_(progress), ahead_(2 * workerCount()),
+          checkers_(workerCount(), lists, specialChars)
     {
         invalidRows.complete = true;
+        if (peer && !texts_.from.isEmpty()) {
+            const QByteArray sql = texts_.from.toUtf8();
+            sqlite3_stmt* from = nullptr;
+            if (sqlite3_prepare_v2(peer->handle(), sql.constData(), int(sql.size()), &from, nullptr) == SQLITE_OK) {
+                reader_ = std::make_unique<PeerReader>(std::move(peer), from, ahead_, checkers_);
+                reading_ = true;
+            } else {
+                sqlite3_finalize(from);
+            }
+        }
+        if (!reader_)
+            scan_ = jet::Stmt(&c_, texts_.all);
+    }
+    ~CheckedRows() override
+    {
+        // The reader stops first, as it hands batches to the checkers; its
+        // batches go after the checkers have stopped.
+        if (reader_)
+            reader_->stop();
     }
     CheckedRows(const CheckedRows&) = delete;
     CheckedRows& operator=(const CheckedRows&) = delete;
@@ -551,19 +751,22 @@ public:
         }
         if (current_) {
             done_ += current_->size();
-            spare_.push_back(std::move(current_));
+            if (reading_)
+                reader_->giveBack(current_);
+            else
+                spare_.push_back(current_);
+            current_ = nullptr;
             progress_.step(done_);
             if (progress_.cancelled())
                 throw Cancelled{};
         }
-        readAhead();
-        if (pending_.empty())
+        current_ = takeBatch();
+        if (!current_)
             return false;
-        current_ = std::move(pending_.front());
-        pending_.pop_front();
         checkers_.wait(*current_);
         take(*current_);
-        readAhead();
+        if (!reading_)
+            readAhead();
         at_ = 0;
         begin_ = 0;
         return current_->size() > 0 || next();
@@ -603,48 +806,50 @@ public:
     InvalidRows invalidRows;
 
 private:
+    /// The next batch in the column's order, nullptr past the last.
+    Batch* takeBatch()
+    {
+        if (reading_) {
+            if (Batch* b = reader_->take())
+                return b;
+            // The reader stopped: the connection reads the rest, if any.
+            reading_ = false;
+            if (reader_->finished())
+                return nullptr;
+            scan_ = jet::Stmt(&c_, texts_.from);
+            scan_.bindInt(1, reader_->resumeAt());
+            numbered_ = true;
+        }
+        if (pending_.empty())
+            readAhead();
+        if (pending_.empty())
+            return nullptr;
+        Batch* b = pending_.front();
+        pending_.pop_front();
+        return b;
+    }
+
     void readAhead()
     {
         while (!scanned_ && qsizetype(pending_.size()) < ahead_) {
-            std::unique_ptr<Batch> b;
+            Batch* b = nullptr;
             if (spare_.empty()) {
-                b = std::make_unique<Batch>();
-                b->keys.reserve(size_t(kBatchRows));
-                b->cellEnd.reserve(size_t(kBatchRows));
-                b->isText.reserve(size_t(kBatchRows));
-                b->clear();
+                owned_.push_back(newBatch());
+                b = owned_.back().get();
             } else {
-                b = std::move(spare_.back());
+                b = spare_.back();
                 spare_.pop_back();
                 b->clear();
             }
-            sqlite3_stmt* const in = scan_.get();
-            while (b->size() < kBatchRows) {
-                if (!scan_.step()) {
-                    scanned_ = true;
-                    break;
-                }
-                // Only filled cells are checked: the engine's length() of
-                // the cell is above 0. The type is read first, before the
-                // text read converts a number.
-                const int type = sqlite3_column_type(in, 1);
-                if (type == SQLITE_NULL)
-                    continue;
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(in, 1));
-                const int bytes = sqlite3_column_bytes(in, 1);
-                if (!filled(type, text, bytes))
-                    continue;
-                b->keys.push_back(sqlite3_column_int64(in, 0));
-                b->cells.append(text, size_t(bytes));
-                b->cellEnd.push_back(quint32(b->cells.size()));
-                b->isText.push_back(char(type == SQLITE_TEXT));
-            }
+            qint64 lastRow = 0;
+            if (!readBatch(scan_.get(), [&] { return scan_.step(); }, numbered_, *b, &lastRow))
+                scanned_ = true;
             if (b->size() == 0) {
-                spare_.push_back(std::move(b));
+                spare_.push_back(b);
                 break;
             }
-            checkers_.post(b.get());
-            pending_.push_back(std::move(b));
+            checkers_.post(b);
+            pending_.push_back(b);
         }
     }
 
@@ -665,17 +870,24 @@ private:
         }
     }
 
-    jet::Stmt& scan_;
+    jet::Connection& c_;
+    const ScanTexts texts_;
+    jet::Stmt scan_;          ///< the connection's own scan, once it reads
+    bool numbered_ = false;   ///< scan_ gives the row number first
     common::Progress& progress_;
     const qsizetype ahead_;
-    std::deque<std::unique_ptr<Batch>> pending_;
-    std::unique_ptr<Batch> current_;
-    std::vector<std::unique_ptr<Batch>> spare_;
+    std::vector<std::unique_ptr<Batch>> owned_;   ///< the batches of the connection's own scan
+    std::deque<Batch*> pending_;
+    std::vector<Batch*> spare_;
+    Batch* current_ = nullptr;
     qsizetype at_ = 0;
     quint32 begin_ = 0;
     bool scanned_ = false;
     qint64 done_ = 0;
-    // Last, so that its threads stop before any batch they may hold goes.
+    std::unique_ptr<PeerReader> reader_;   ///< stopped in the destructor, freed after the checkers
+    bool reading_ = false;                 ///< batches still come from reader_
+    // After every batch, so that its threads stop before any batch they may
+    // hold goes.
     Checkers checkers_;
 };
 
@@ -746,7 +958,7 @@ ChangeResult bulkUpdate(jet::Database& db, const EmailRun& run, const QString& c
 } // namespace
 
 RunResult validateColumn(jet::Database& db, const QString& column, const DomainLists& lists,
-                         QStringView specialChars, common::Progress& progress)
+                         QStringView specialChars, common::Progress& progress, std::optional<InvalidSort> listSort)
 {
     RunResult r;
     if (!db.isOpen()) {
@@ -761,6 +973,8 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
         const QString data = realTable(c, QStringLiteral("tblData"));
         const QString emails = realTable(c, QStringLiteral("tblEMails"));
         bool hasKey = false, counterKey = false;
+        // The engine's names of the row number, unless a column took them.
+        QStringList rowNumber{QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")};
         for (const jet::ColumnInfo& ci : c.columns(data)) {
             if (ci.name.compare(column, Qt::CaseInsensitive) == 0) {
                 run.column = ci.name;
@@ -769,15 +983,41 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
                 hasKey = true;
                 counterKey = (ci.attributes & jet::dbAutoIncrField) != 0;
             }
+            rowNumber.removeIf([&](const QString& n) { return n.compare(ci.name, Qt::CaseInsensitive) == 0; });
         }
         const bool skipChecks = runMeetsChecks(c.columns(emails), counterKey);
         if (run.column.isEmpty() || !hasKey)
             throw jet::JetError(jet::errNoField, QStringLiteral("Item not found in this collection."));
         const QString dataQ = jet::quoteName(data);
         const QString colQ = jet::quoteName(run.column);
+        ScanTexts scanTexts;
+        scanTexts.all = QStringLiteral("SELECT %1, %2 FROM %3").arg(jet::quoteName(kKey), colQ, dataQ);
+        if (!rowNumber.isEmpty())
+            scanTexts.from = QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 >= ?1")
+                                 .arg(rowNumber.first(), jet::quoteName(kKey), colQ, dataQ);
+        // The column is read on a handle of its own while the connection
+        // writes; that handle sees what is committed, which is all of
+        // tblData only while no transaction of the connection is open.
+        std::unique_ptr<jet::ReadPeer> peer;
+        if (!c.inTransaction() && !scanTexts.from.isEmpty()) {
+            try {
+                peer = std::make_unique<jet::ReadPeer>(c);
+                // Its pages read as memory, as the connection's do (MappedReads).
+                const std::string map = "PRAGMA mmap_size = " + std::to_string(MappedReads::kMappedBytes);
+                sqlite3_exec(peer->handle(), map.c_str(), nullptr, nullptr, nullptr);
+            } catch (const jet::JetError&) {
+                peer.reset();   // the connection reads the column itself
+            }
+        }
 
         GroupCounts groups;
         InvalidRows invalidRows;
+        // What the lists are made from, made on a thread of its own while the
+        // connection writes the trimmed cells and commits.
+        ValidGroups validGroups;
+        std::vector<quint32> listOrder;
+        std::exception_ptr besideFailed;
+        std::jthread beside;
         const MappedReads mapped(c);
         c.inSavepoint(QStringLiteral("qb_email_run"), [&]() {
             c.exec(QStringLiteral("DELETE FROM ") + jet::quoteName(emails));
@@ -792,13 +1032,12 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
             }
             progress.start(total);
 
-            // The engine reads the column once; workers check the cells while
-            // the scan reads on, and the INSERT takes the checked rows in the
-            // order they were read.
+            // The engine reads the column once, on the peer while it can;
+            // workers check the cells while the scan reads on, and the INSERT
+            // takes the checked rows in the order they were read.
             std::vector<std::pair<qint64, QString>> trims;
             {
-                jet::Stmt scan(&c, QStringLiteral("SELECT %1, %2 FROM %3").arg(jet::quoteName(kKey), colQ, dataQ));
-                CheckedRows checked(scan, lists, specialChars, progress);
+                CheckedRows checked(c, scanTexts, std::move(peer), lists, specialChars, progress);
                 const jet::ScopedFeed feed(c, "qb_email_rows", checked);
                 const ChecksOff checksOff(c, skipChecks);
                 jet::Stmt fill(&c, QStringLiteral("INSERT INTO %1 (LumacorPrimK, IsValid, Account, SubDomain, Domain, "
@@ -813,6 +1052,18 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
                 groups = checked.takeGroups();
                 invalidRows = std::move(checked.invalidRows);
             }
+            const bool sortList = listSort && invalidRows.complete && (listSort->column == 3 || listSort->column == 4)
+                && comparesAsText(c, listSort->column == 3 ? data : emails,
+                                  listSort->column == 3 ? run.column : QStringLiteral("Suggest1"));
+            beside = std::jthread([&, sortList] {
+                try {
+                    validGroups = decodeGroups(groups);
+                    if (sortList)
+                        listOrder = invalidOrder(invalidRows, *listSort);
+                } catch (...) {
+                    besideFailed = std::current_exception();
+                }
+            });
             if (!trims.empty()) {
                 jet::Stmt upd(&c, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2").arg(dataQ, colQ, jet::quoteName(kKey)));
                 for (const auto& [key, text] : trims) {
@@ -825,9 +1076,15 @@ RunResult validateColumn(jet::Database& db, const QString& column, const DomainL
             }
         });
         run.generation = c.generation();
+        if (beside.joinable())
+            beside.join();
+        if (besideFailed)
+            std::rethrow_exception(besideFailed);
+        if (listSort && listOrder.size() == invalidRows.rows.size() && !invalidRows.rows.empty())
+            invalidRows.sorted.emplace(*listSort, std::move(listOrder));
         r.ok = true;
         r.run = std::move(run);
-        r.groups = decodeGroups(groups);
+        r.groups = std::move(validGroups);
         r.invalid = std::move(invalidRows);
     } catch (const Cancelled&) {
         r.cancelled = true;
@@ -1328,22 +1585,12 @@ bool comparesAsText(jet::Connection& c, const QString& table, const QString& col
         && coll && qstricmp(coll, "JETCI") == 0;
 }
 
-} // namespace
-
-std::unique_ptr<jet::RowFeed> invalidListRows(jet::Database& db, const EmailRun& run, const InvalidRows& rows,
-                                              const InvalidSort& sort)
+/// The invalid list's rows in sort's order, as indexes into rows.rows.
+std::vector<quint32> invalidOrder(const InvalidRows& rows, const InvalidSort& sort)
 {
-    if (!rows.complete || (sort.column != 3 && sort.column != 4) || !isCurrent(db, run, run.column)
-        || rows.rows.size() > std::numeric_limits<quint32>::max())
-        return nullptr;
-    jet::Connection& c = db.connection();
-    const bool byCell = sort.column == 3;
-    const QString table = c.tableName(byCell ? QStringLiteral("tblData") : QStringLiteral("tblEMails"));
-    if (table.isEmpty() || !comparesAsText(c, table, byCell ? run.column : QStringLiteral("Suggest1")))
-        return nullptr;
-
     // The engine's sort keeps equal values in the order they come, the
     // key's, as the run read them.
+    const bool byCell = sort.column == 3;
     std::vector<quint32> order(rows.rows.size());
     for (quint32 i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -1359,7 +1606,27 @@ std::unique_ptr<jet::RowFeed> invalidListRows(jet::Database& db, const EmailRun&
             cmp = jet::jetCompare(va->data(), int(va->size()), vb->data(), int(vb->size()));
         return sort.descending ? cmp > 0 : cmp < 0;
     }, true, 16384);
-    return std::make_unique<InvalidListFeed>(rows, std::move(order));
+    return order;
+}
+
+} // namespace
+
+std::unique_ptr<jet::RowFeed> invalidListRows(jet::Database& db, const EmailRun& run, const InvalidRows& rows,
+                                              const InvalidSort& sort)
+{
+    if (!rows.complete || (sort.column != 3 && sort.column != 4) || !isCurrent(db, run, run.column)
+        || rows.rows.size() > std::numeric_limits<quint32>::max())
+        return nullptr;
+    jet::Connection& c = db.connection();
+    const bool byCell = sort.column == 3;
+    const QString table = c.tableName(byCell ? QStringLiteral("tblData") : QStringLiteral("tblEMails"));
+    if (table.isEmpty() || !comparesAsText(c, table, byCell ? run.column : QStringLiteral("Suggest1")))
+        return nullptr;
+
+    if (rows.sorted && rows.sorted->first.column == sort.column && rows.sorted->first.descending == sort.descending
+        && rows.sorted->second.size() == rows.rows.size())
+        return std::make_unique<InvalidListFeed>(rows, rows.sorted->second);
+    return std::make_unique<InvalidListFeed>(rows, invalidOrder(rows, sort));
 }
 
 bool clickInvalidHeader(InvalidSort& sort, int colIndex)

@@ -51,6 +51,15 @@ struct ValidGroup {
 };
 using ValidGroups = std::vector<ValidGroup>;
 
+/// The invalid list's sort: the query column last sorted on (0 before any
+/// sort) and its direction. A validation starts from {4, false} and then
+/// clicks grid column 3, so fresh results show by "Possible Correction"
+/// descending.
+struct InvalidSort {
+    int column = 0;
+    bool descending = false;
+};
+
 /// The invalid rows of a run as the invalid list shows them, in the order the
 /// run read them (the key's): the cell as tblData holds it after the run and
 /// the stored suggestion, as UTF-8 one after another in text.
@@ -64,6 +73,9 @@ struct InvalidRows {
     bool complete = false;   ///< false when an invalid cell was not stored as text
     std::string text;
     std::vector<Row> rows;
+    /// The rows' order in one sort of the list (indexes into rows), when the
+    /// run was asked for it: sorted beside the run's last writes.
+    std::optional<std::pair<InvalidSort, std::vector<quint32>>> sorted;
 
     /// Row n's cell.
     std::string_view cell(size_t n) const
@@ -102,8 +114,12 @@ struct RunResult {
 /// (255, or 2 for Country) is stored as Null rather than stopping the run; a
 /// cut address would be a wrong one, and a cut suggestion applied would write
 /// a wrong address into the list.
+/// listSort, when given, is the sort the invalid list will be shown in: the
+/// run sorts its invalid rows so (InvalidRows::sorted) while it writes the
+/// trimmed cells and commits.
 RunResult validateColumn(jet::Database& db, const QString& column, const DomainLists& lists,
-                         QStringView specialChars, common::Progress& progress = common::noProgress());
+                         QStringView specialChars, common::Progress& progress = common::noProgress(),
+                         std::optional<InvalidSort> listSort = std::nullopt);
 
 /// True when run is the last word on column: it validated that column (names
 /// compared as the engine compares them) and nothing was changed through the
@@ -180,14 +196,6 @@ QString allInvalidFilter();
 /// (3 or 4).
 QString invalidListSource(const QString& column, int sortColumn, bool descending);
 
-/// The invalid list's sort: the query column last sorted on (0 before any
-/// sort) and its direction. A validation starts from {4, false} and then
-/// clicks grid column 3, so fresh results show by "Possible Correction"
-/// descending.
-struct InvalidSort {
-    int column = 0;
-    bool descending = false;
-};
 /// A click on grid header colIndex (0-based; only 2 "EMail" and 3 "Possible
 /// Correction" sort): a new column sorts ascending, the same one reverses.
 /// False, and sort unchanged, for any other header.

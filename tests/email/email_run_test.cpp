@@ -628,6 +628,145 @@ TEST_F(EmailRunTest, LongRunWritesEachCellsOwnResultAndCountsWhatItWrote)
     }
 }
 
+namespace {
+
+/// A column's cells for many batches: addresses valid and not, padded ones
+/// (trimmed by the run), and every 97th cell empty or Null (no row).
+std::vector<jet::Value> manyCells(int count)
+{
+    const char* const shapes[] = {"user%1@example.com", " padded%1@shop.fr ", "bad%1@example.zz", "nodomain%1",
+                                  "x%1@EXAMPLE.com", "a@@b%1.com"};
+    std::vector<jet::Value> cells;
+    cells.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QString cell = i % 97 == 5 ? QString() : QString::fromLatin1(shapes[(i * 7) % 6]).arg(i % 500);
+        cells.push_back(i % 194 == 5 ? jet::Value() : jet::Value(cell));
+    }
+    return cells;
+}
+
+/// What a run must leave for cells (keys 1..n): each filled cell's check as
+/// "key|valid|account|subdomain|domain|country|suggestion", then each cell of
+/// tblData after the run as "key|cell".
+QStringList expectedRun(const std::vector<jet::Value>& cells, const DomainLists& lists, const QString& specials)
+{
+    QStringList rows, after;
+    std::map<QString, QString> checked;
+    auto text = [](const std::optional<QString>& v) { return v ? *v : QStringLiteral("<null>"); };
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const QString key = QString::number(i + 1);
+        if (cells[i].isNull()) {
+            after << key + QStringLiteral("|<null>");
+            continue;
+        }
+        const QString cell = cells[i].toString();
+        const QString trimmed = trimBlanks(cell).toString();
+        after << key + QLatin1Char('|') + trimmed;
+        if (cell.isEmpty())
+            continue;
+        auto at = checked.find(trimmed);
+        if (at == checked.end()) {
+            const EmailCheck k = checkEmail(trimmed, lists, specials, true);
+            at = checked.emplace(trimmed, QStringList{k.isValid ? QStringLiteral("-1") : QStringLiteral("0"),
+                                                      text(k.account), text(k.subDomain), text(k.domain),
+                                                      text(k.country), text(k.suggestion)}
+                                              .join(QLatin1Char('|')))
+                     .first;
+        }
+        rows << key + QLatin1Char('|') + at->second;
+    }
+    return rows + after;
+}
+
+/// tblEMails row by row, then the column of tblData, as expectedRun gives them.
+QStringList storedRun(jet::Database& db, const char* column)
+{
+    QStringList out;
+    jet::Connection& c = db.connection();
+    auto cell = [](jet::Stmt& s, int i) {
+        const jet::Value v = s.value(i, jet::dbText);
+        return v.isNull() ? QStringLiteral("<null>") : v.toString();
+    };
+    jet::Stmt e(&c, QStringLiteral("SELECT LumacorPrimK, IsValid, Account, SubDomain, Domain, Country, Suggest1 "
+                                   "FROM tblEMails ORDER BY LumacorPrimK"));
+    while (e.step()) {
+        QStringList row{QString::number(e.int64(0)), QString::number(e.int64(1))};
+        for (int i = 2; i < 7; ++i)
+            row << cell(e, i);
+        out << row.join(QLatin1Char('|'));
+    }
+    jet::Stmt d(&c, QStringLiteral("SELECT LumacorPrimK, [%1] FROM tblData ORDER BY LumacorPrimK").arg(q(column)));
+    while (d.step())
+        out << QString::number(d.int64(0)) + QLatin1Char('|') + cell(d, 1);
+    return out;
+}
+
+} // namespace
+
+// The run reads the column on a handle of its own while the connection
+// writes, until the connection wants the file to itself; then the connection
+// reads on from there. A page cache of a few pages makes it want the file
+// after a few hundred rows are written, long before a list longer than any
+// read-ahead is read: every cell is still checked once, in its own row.
+TEST_F(EmailRunTest, RunReadsEveryCellWhenTheConnectionWantsTheFileToItself)
+{
+    const std::vector<jet::Value> cells = manyCells(150000);
+    fillValues("Email", cells);
+    db.connection().exec(QStringLiteral("PRAGMA cache_size = 10"));
+
+    const RunResult r = validateColumn(db, QStringLiteral("Email"), lists, specials);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QStringList expected = expectedRun(cells, lists, specials);
+    const QStringList stored = storedRun(db, "Email");
+    ASSERT_EQ(stored.size(), expected.size());
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(r.run.rows, qint64(expected.size()) - qint64(cells.size()));
+}
+
+// Inside a transaction of the connection the list holds what the transaction
+// changed, not yet in the file: the run checks those cells.
+TEST_F(EmailRunTest, RunInsideATransactionChecksTheCellsAsTheTransactionLeftThem)
+{
+    std::vector<jet::Value> cells = manyCells(6000);
+    fillValues("Email", cells);
+    jet::Connection& c = db.connection();
+    c.exec(QStringLiteral("BEGIN"));
+    c.exec(QStringLiteral("UPDATE tblData SET Email = 'changed' || LumacorPrimK || '@example.net' WHERE LumacorPrimK % 3 = 0"));
+    c.bump();
+    for (size_t i = 2; i < cells.size(); i += 3)
+        cells[i] = jet::Value(QStringLiteral("changed%1@example.net").arg(i + 1));
+
+    const RunResult r = validateColumn(db, QStringLiteral("Email"), lists, specials);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(storedRun(db, "Email"), expectedRun(cells, lists, specials));
+    c.exec(QStringLiteral("COMMIT"));
+}
+
+// A list may have columns named as the engine names the row number; the run
+// reads past them, in more than one batch.
+TEST_F(EmailRunTest, ColumnsNamedAsTheRowNumberDoNotStopTheRun)
+{
+    const std::vector<jet::Value> cells = manyCells(9000);
+    const std::vector<QStringList> cases = {
+        {QStringLiteral("rowid")},
+        {QStringLiteral("ROWID"), QStringLiteral("_rowid_")},
+        {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")},
+    };
+    for (const QStringList& names : cases) {
+        SCOPED_TRACE(names.join(QLatin1Char(' ')).toStdString());
+        db.execute(QStringLiteral("DROP TABLE tblData"), jet::dbFailOnError);
+        QString defs = QStringLiteral("[Name] TEXT(255), [Email] TEXT(255)");
+        for (const QString& n : names)
+            defs += QStringLiteral(", [%1] TEXT(20)").arg(n);
+        db.execute(QStringLiteral("CREATE TABLE tblData (%1)").arg(defs), jet::dbFailOnError);
+        fillValues("Email", cells);
+
+        const RunResult r = validateColumn(db, QStringLiteral("Email"), lists, specials);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(storedRun(db, "Email"), expectedRun(cells, lists, specials));
+    }
+}
+
 // Thousands of groups, each of many rows, as a list of many sub-domains
 // brings: the run's own counts stay those of the table it wrote.
 TEST_F(EmailRunTest, RunCountsManyGroupsAsTheTableHoldsThem)
@@ -780,12 +919,16 @@ TEST_F(EmailRunTest, InvalidListFromTheRunGivesTheRowsOfItsQuery)
     }
     fillValues("Email", cells);
     const InvalidSort sorts[] = {{4, true}, {4, false}, {3, false}, {3, true}};
+    // Sorted afterwards, or by the run beside its last writes when told the sort.
+    for (const bool byTheRun : {false, true})
     for (const InvalidSort& sort : sorts) {
-        SCOPED_TRACE(sort.column * 10 + sort.descending);
-        const RunResult r = validateColumn(db, QStringLiteral("Email"), lists, specials);
+        SCOPED_TRACE(sort.column * 10 + sort.descending + (byTheRun ? 100 : 0));
+        const RunResult r = validateColumn(db, QStringLiteral("Email"), lists, specials, common::noProgress(),
+                                           byTheRun ? std::optional<InvalidSort>(sort) : std::nullopt);
         ASSERT_TRUE(r.ok);
         ASSERT_GT(r.run.invalid, 4096);
         EXPECT_EQ(qint64(r.invalid.rows.size()), r.run.invalid);
+        EXPECT_EQ(r.invalid.sorted.has_value(), byTheRun);
         const auto known = invalidListRows(db, r.run, r.invalid, sort);
         ASSERT_TRUE(known);
         const QString source = invalidListSource(r.run.column, sort.column, sort.descending);

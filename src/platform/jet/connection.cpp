@@ -235,6 +235,21 @@ Value Stmt::value(int i, int fieldType) const
 
 // ---- Connection -----------------------------------------------------------------
 
+namespace {
+
+/// What every handle on a file needs to run the engine's statements: the
+/// detailed error codes the messages are chosen by, double quotes for names
+/// only, and the engine's collation and functions.
+void speakTheEngine(sqlite3* db)
+{
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    registerSqlFunctions(db);
+}
+
+} // namespace
+
 std::shared_ptr<Connection> Connection::open(const QString& pathIn, bool create)
 {
     QB_JET_REGISTRY();
@@ -277,10 +292,7 @@ std::shared_ptr<Connection> Connection::open(const QString& pathIn, bool create)
         throw JetError(errCannotOpen, QStringLiteral("Could not open file '%1'.").arg(pathIn));
     }
     c->path_ = fi.absoluteFilePath();
-    sqlite3_extended_result_codes(c->db_, 1);
-    sqlite3_db_config(c->db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(c->db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    registerSqlFunctions(c->db_);
+    speakTheEngine(c->db_);
     // The rollback journal on disk lets a statement that fails part-way (a
     // full disk, a file-size limit) put every page back; synchronous=NORMAL
     // keeps commits safe without a sync per page. The journal leaves no file
@@ -296,6 +308,25 @@ std::shared_ptr<Connection> Connection::open(const QString& pathIn, bool create)
     registry()[QFileInfo(pathIn).canonicalFilePath()] = c;
     liveList().append(c.get());
     return c;
+}
+
+ReadPeer::ReadPeer(const Connection& c)
+{
+    const QByteArray u = utf8(c.path());
+    const int rc = sqlite3_open_v2(u.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        if (db_)
+            sqlite3_close(db_);
+        db_ = nullptr;
+        throw JetError(errCannotOpen, QStringLiteral("Could not open file '%1'.").arg(c.path()));
+    }
+    speakTheEngine(db_);
+}
+
+ReadPeer::~ReadPeer()
+{
+    if (db_)
+        sqlite3_close_v2(db_);
 }
 
 Connection::~Connection()

@@ -159,6 +159,30 @@ private:
     bool open_ = true;
 };
 
+/// A read-only handle of its own on a connection's file, for one other thread
+/// to read what the file holds while the connection goes on with its work; it
+/// has the connection's collations and functions. It is none of the shared
+/// connections, and nothing but its owner uses it. Its reads take the file's
+/// shared lock as any reader's do: while a statement of it runs, the
+/// connection cannot write to the file (a commit fails as busy, the page cache
+/// keeps its changes in memory), and once the connection wants the file to
+/// itself the peer's next statement is refused as busy. A peer sees only what
+/// was committed: read through one only while the connection has no
+/// transaction open on what it reads.
+class ReadPeer {
+public:
+    /// Throws JetError when the file cannot be opened.
+    explicit ReadPeer(const Connection& c);
+    ~ReadPeer();
+    ReadPeer(const ReadPeer&) = delete;
+    ReadPeer& operator=(const ReadPeer&) = delete;
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
 /// Column info from a declared type as SQLite stores it ("TEXT(255)", "DOUBLE", "INTEGER").
 ColumnInfo columnFromDecl(const QString& name, const QString& decl, bool rowidKey);
 
