@@ -772,4 +772,39 @@ TEST_F(DialectValues, AnAmountOfASubqueryKeepsEveryDigit)
     EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m2")), QStringList{QStringLiteral("12345678901234.5678")});
 }
 
+// Plans that read on after their first row (a subquery on the left of a RIGHT
+// JOIN, the second SELECT of a UNION ALL) give every row when the result's
+// types are learnt from it, as a recordset and as a new table.
+TEST_F(DialectValues, AStatementReadOnAfterItsFirstRowGivesEveryRow)
+{
+    db.execute(QStringLiteral("CREATE TABLE u (id LONG, s TEXT(20), c CURRENCY)"));
+    db.execute(QStringLiteral("CREATE TABLE v (id LONG, t TEXT(20))"));
+    db.execute(QStringLiteral("INSERT INTO u (id, s, c) VALUES (1, 'x', 1.5)"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO u (id, s, c) VALUES (2, 'y', 2.25)"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO v (id, t) VALUES (1, 'p')"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO v (id, t) VALUES (3, 'q')"), jet::dbFailOnError);
+    const struct {
+        const char* sql;
+        QStringList rows;
+    } cases[] = {
+        {"SELECT * FROM (SELECT id, c * 2 AS d FROM u) AS w RIGHT JOIN v ON w.id = v.id ORDER BY v.id",
+         {QStringLiteral("1|3|1|p"), QStringLiteral("<null>|<null>|3|q")}},
+        {"SELECT w.id, v.t & 'z' AS tz FROM (SELECT id FROM u) AS w RIGHT JOIN v ON w.id = v.id ORDER BY v.id",
+         {QStringLiteral("1|pz"), QStringLiteral("<null>|qz")}},
+        {"SELECT *, id + 1 AS n FROM u UNION ALL SELECT *, id + 2 FROM u",
+         {QStringLiteral("1|x|1.5|2"), QStringLiteral("2|y|2.25|3"), QStringLiteral("1|x|1.5|3"),
+          QStringLiteral("2|y|2.25|4")}},
+        {"SELECT s, IIf(id = 1, Null, id) AS n FROM u UNION ALL SELECT t, id FROM v",
+         {QStringLiteral("x|<null>"), QStringLiteral("y|2"), QStringLiteral("p|1"), QStringLiteral("q|3")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+        const QString sql = QString::fromLatin1(c.sql);
+        const qsizetype from = sql.indexOf(QLatin1String(" FROM "));
+        ASSERT_EQ(run(sql.left(from) + QStringLiteral(" INTO copied") + sql.mid(from)), QString()) << c.sql;
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM copied")), c.rows) << c.sql;
+        ASSERT_EQ(run(QStringLiteral("DROP TABLE copied")), QString());
+    }
+}
+
 } // namespace
