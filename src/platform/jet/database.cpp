@@ -352,7 +352,7 @@ ColumnList resultColumns(Stmt& s, bool& computed, const std::vector<int>& itemTy
 } // namespace
 
 void createTableFromSelect(Connection& c, const QString& schema, const QString& name, const QString& selectSql,
-                           RowFeed* knownRows, const std::vector<int>& itemTypes)
+                           RowFeed* knownRows, const std::vector<int>& itemTypes, const QStringList& countColumns)
 {
     QB_JET_CALL(&c);
     Stmt s(&c, selectSql);
@@ -391,6 +391,12 @@ void createTableFromSelect(Connection& c, const QString& schema, const QString& 
                     sqlite3_bind_int64(ins.get(), at + 1, c->units);   // the count the column stores
                     continue;
                 }
+            if (cols[i].type == dbCurrency && s.declType(at).isEmpty()
+                && sqlite3_column_type(s.get(), at) == SQLITE_INTEGER
+                && countColumns.contains(s.columnName(at), Qt::CaseInsensitive)) {
+                sqlite3_bind_int64(ins.get(), at + 1, sqlite3_column_int64(s.get(), at));   // the count itself
+                continue;
+            }
             if (cols[i].type == dbCurrency && s.declType(at).isEmpty() && sqlite3_column_type(s.get(), at) != SQLITE_NULL
                 && sqlite3_column_type(s.get(), at) != SQLITE_BLOB) {
                 // An amount an expression gives as a number or as its text:
@@ -422,7 +428,7 @@ bool Database::createFromFeed(const Translated& t, ExternalReaders& readers)
         const QByteArray name = ref.placeholder.toUtf8();
         const ScopedFeed rows(c, name.constData(), feed);
         try {
-            createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes);
+            createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes, t.countColumns);
         } catch (const JetError&) {
             if (feed.error)
                 std::rethrow_exception(feed.error);
@@ -482,7 +488,7 @@ void Database::execute(const QString& sql, int options)
                 if (t.intoSpec.isEmpty()) {
                     if (!c.tableName(t.intoName).isEmpty())
                         throw JetError(errTableExists, QStringLiteral("Table '%1' already exists.").arg(t.intoName));
-                    createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes);
+                    createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes, t.countColumns);
                     Stmt n(&c, QStringLiteral("SELECT count(*) FROM ") + quoteName(t.intoName));
                     n.step();
                     affected_ = n.int64(0);

@@ -1569,20 +1569,20 @@ std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel)
 namespace {
 
 /// The spans of the items of the outermost select list (each without its
-/// AS name); empty when the list has a * or the statement is no SELECT.
+/// AS name), a * or x.* left out; empty when the statement is no SELECT.
 std::vector<std::pair<size_t, size_t>> outerSelectItems(const Toks& v)
 {
     if (v.empty() || !v[0].is("SELECT"))
         return {};
-    auto items = selectItems(v, 0);
-    for (auto& [a, b] : items) {
+    std::vector<std::pair<size_t, size_t>> items;
+    for (auto [a, b] : selectItems(v, 0)) {
         for (size_t j = a; j < b; ++j)
             if (v[j].is("AS")) {
                 b = j;
                 break;
             }
-        if (b > a && v[b - 1].op("*") && (b - 1 == a || v[b - 2].t == T::Dot))
-            return {};
+        if (!(b > a && v[b - 1].op("*") && (b - 1 == a || v[b - 2].t == T::Dot)))
+            items.emplace_back(a, b);   // a * stands for columns, not for an expression
     }
     return items;
 }
@@ -1622,7 +1622,7 @@ void mixedDates(const Expr& e, std::vector<std::pair<size_t, size_t>>& out)
 
 void derivedAmountsAsCounts(Toks& v, StatementColumns& cols)
 {
-    if (!derivedAmountsCounted(v))
+    if (!cols.derivedCounts)
         return;
     const std::vector<size_t> tables = derivedTables(v);
     for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
@@ -1788,6 +1788,16 @@ std::vector<int> selectItemTypes(const Toks& v, const StatementColumns& cols)
         }
     }
     return out;
+}
+
+bool derivedAmountsCounted(const Toks& v, const StatementColumns& cols)
+{
+    if (v.empty() || !v[0].is("SELECT"))
+        return false;
+    for (const SelectItem& item : selectListAt(v, 0))
+        if (item.b > item.a && v[item.b - 1].op("*"))
+            return !selectItemTypes(v, cols).empty();
+    return true;
 }
 
 namespace {

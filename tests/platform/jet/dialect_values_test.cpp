@@ -772,6 +772,39 @@ TEST_F(DialectValues, AnAmountOfASubqueryKeepsEveryDigit)
     EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m2")), QStringList{QStringLiteral("12345678901234.5678")});
 }
 
+// Under the outer select list's * an amount a subquery computes keeps every
+// digit too: read through the recordset, compared, added to beside the *, and
+// stored by SELECT * INTO; a table's own amount beside a * as well.
+TEST_F(DialectValues, AnAmountOfASubqueryUnderAStarKeepsEveryDigit)
+{
+    db.execute(QStringLiteral("CREATE TABLE m (k LONG, c CURRENCY)"));
+    db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (1, '92233720368547.5807')"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (2, '-92233720368547.5808')"), jet::dbFailOnError);
+    const struct {
+        const char* sql;
+        QStringList rows;
+    } cases[] = {
+        {"SELECT * FROM (SELECT k, c + 0 AS a FROM m) AS x ORDER BY k",
+         {QStringLiteral("1|92233720368547.5807"), QStringLiteral("2|-92233720368547.5808")}},
+        {"SELECT x.* FROM (SELECT k, c * 1 AS a FROM m) AS x ORDER BY k",
+         {QStringLiteral("1|92233720368547.5807"), QStringLiteral("2|-92233720368547.5808")}},
+        {"SELECT *, a - 1 AS b FROM (SELECT k, c + 0 AS a FROM m) AS x WHERE k = 1",
+         {QStringLiteral("1|92233720368547.5807|92233720368546.5807")}},
+        {"SELECT * FROM (SELECT k, c + 0 AS a FROM m) AS x WHERE a = 92233720368547.5807",
+         {QStringLiteral("1|92233720368547.5807")}},
+        {"SELECT * FROM (SELECT k, c + 0 AS a FROM m) AS x WHERE a = 92233720368547.5806", {}},
+        {"SELECT * FROM (SELECT b FROM (SELECT k, c * 1 AS b FROM m) AS y WHERE k = 2) AS z",
+         {QStringLiteral("-92233720368547.5808")}},
+        {"SELECT *, c - 1 AS d FROM m WHERE k = 1", {QStringLiteral("1|92233720368547.5807|92233720368546.5807")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+    ASSERT_EQ(run(QStringLiteral("SELECT * INTO m3 FROM (SELECT k, c + 0 AS a FROM m) AS x ORDER BY k")), QString());
+    EXPECT_EQ(db.tableDef(QStringLiteral("m3")).fields.at(1).type, jet::dbCurrency);
+    EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m3")),
+              (QStringList{QStringLiteral("92233720368547.5807"), QStringLiteral("-92233720368547.5808")}));
+}
+
 // Plans that read on after their first row (a subquery on the left of a RIGHT
 // JOIN, the second SELECT of a UNION ALL) give every row when the result's
 // types are learnt from it, as a recordset and as a new table.
