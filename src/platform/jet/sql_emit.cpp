@@ -223,6 +223,17 @@ size_t operandEnd(const Toks& v, size_t k, OperandStop stops = isBoundary)
     return j;
 }
 
+/// v[k] is a comparison with an operand on each side, v[la, k) and
+/// v[k + 1, rb); an = that writes a value (SET x = value) is none.
+bool comparedOperands(const Toks& v, size_t k, size_t& la, size_t& rb)
+{
+    if (!isComparison(v[k]))
+        return false;
+    la = operandStart(v, k);
+    rb = operandEnd(v, k);
+    return la < k && rb > k + 1 && !isAssignment(v, k, la);
+}
+
 /// Replaces the operands v[begin, k) and v[k + 1, j) of the operator at k
 /// by the call fn((left), (right)), or fn((left), (right), kinds) with kinds
 /// given (see operandKinds).
@@ -787,15 +798,8 @@ void datesComparedWithNumbers(Toks& v, const StatementColumns& cols)
             }
             continue;
         }
-        if (!isComparison(v[k]))
-            continue;
-        const size_t la = operandStart(v, k);
-        const size_t rb = operandEnd(v, k);
-        if (la == k || rb == k + 1)
-            continue;
-        // SET x = value writes the value, as the column's conversion takes it:
-        // no comparison.
-        if (isAssignment(v, k, la))
+        size_t la = 0, rb = 0;
+        if (!comparedOperands(v, k, la, rb))
             continue;
         const int pos = v[k].pos;
         if (mayGiveDate(la, k) && isNumber(k + 1, rb) && !mayGiveDate(k + 1, rb)) {
@@ -828,6 +832,9 @@ bool isPredicate(const Tok& t)
 {
     return isComparison(t) || t.is("LIKE") || t.is("IS") || t.is("IN") || t.is("BETWEEN");
 }
+
+/// A token that makes an expression a condition: a predicate or a logical word.
+bool isCondition(const Tok& t) { return isPredicate(t) || isLogicalWord(t); }
 
 struct Span {
     size_t a, b;
@@ -863,12 +870,8 @@ private:
         if (a >= b)
             return true;
         if (v_[a].t == T::LParen && closeOf(a, b) == b) {
-            for (size_t i = a + 1; i + 1 < b; ++i) {
-                if (v_[i].t == T::LParen)
-                    i = closeOf(i, b - 1) - 1;
-                else if (isPredicate(v_[i]) || isLogicalWord(v_[i]))
-                    return true;
-            }
+            if (anyOutside(a + 1, b - 1, isCondition))
+                return true;
             return mayBeYesNo(a + 1, b - 1);
         }
         if (b == a + 1 && (v_[a].is("TRUE") || v_[a].is("FALSE") || v_[a].is("YES") || v_[a].is("NO") || v_[a].is("NULL")))
@@ -890,6 +893,19 @@ private:
 
     /// One past the parenthesis closing the one at i (limited to b).
     size_t closeOf(size_t i, size_t b) const { return std::min(pastClose(v_, i), b); }
+
+    /// Whether a token of [a, b) outside its parentheses passes test.
+    template <class Test>
+    bool anyOutside(size_t a, size_t b, Test test) const
+    {
+        for (size_t i = a; i < b; ++i) {
+            if (v_[i].t == T::LParen)
+                i = closeOf(i, b) - 1;
+            else if (test(v_[i]))
+                return true;
+        }
+        return false;
+    }
 
     /// The depth-0 comma-separated parts of [a, b).
     std::vector<Span> commaParts(size_t a, size_t b) const
@@ -1023,14 +1039,7 @@ private:
             expr(a + 1, b - 1, asCondition);
             return;
         }
-        bool logic = false;
-        for (size_t i = a; i < b && !logic; ++i) {
-            if (v_[i].t == T::LParen)
-                i = closeOf(i, b) - 1;
-            else
-                logic = isPredicate(v_[i]) || isLogicalWord(v_[i]);
-        }
-        if (!logic) {
+        if (!anyOutside(a, b, isCondition)) {
             nested(a, b);
             return;
         }
@@ -1059,14 +1068,7 @@ private:
             size_t pa = start;
             while (pa < i && v_[pa].is("NOT"))
                 ++pa;
-            bool predicate = false;
-            for (size_t j = pa; j < i && !predicate; ++j) {
-                if (v_[j].t == T::LParen)
-                    j = closeOf(j, i) - 1;
-                else
-                    predicate = isPredicate(v_[j]);
-            }
-            if (!predicate && !mayBeYesNo(pa, i))
+            if (!anyOutside(pa, i, isPredicate) && !mayBeYesNo(pa, i))
                 throw JetError(errTypeMismatch, QStringLiteral("AND, OR and NOT of numbers or text are not supported; "
                                                                "compare the values instead."));
             side(pa, i);
@@ -1080,14 +1082,7 @@ private:
     {
         if (a >= b)
             return;
-        bool predicate = false;
-        for (size_t i = a; i < b && !predicate; ++i) {
-            if (v_[i].t == T::LParen)
-                i = closeOf(i, b) - 1;
-            else
-                predicate = isPredicate(v_[i]);
-        }
-        if (!predicate) {
+        if (!anyOutside(a, b, isPredicate)) {
             expr(a, b, true);
             return;
         }
@@ -1488,13 +1483,7 @@ void refuseTypeMismatches(const Toks& v, const StatementColumns& cols)
             if (la < at)
                 for (const auto& [a, b] : callArguments(v, k + 1))
                     clash(la, at, a, b);
-        } else if (isComparison(v[k])) {
-            const size_t la = operandStart(v, k);
-            const size_t rb = operandEnd(v, k);
-            if (la == k || rb == k + 1)
-                continue;
-            if (isAssignment(v, k, la))
-                continue;   // SET x = value: no comparison
+        } else if (size_t la = 0, rb = 0; comparedOperands(v, k, la, rb)) {
             clash(la, k, k + 1, rb);
         }
     }
@@ -2053,13 +2042,7 @@ void exactComparisons(Toks& v, const StatementColumns& cols)
             toUnits(and1 + 1, hb);
             toUnits(k + 1, and1);
             toUnits(la, k);
-        } else if (isComparison(v[k])) {
-            const size_t la = operandStart(v, k);
-            const size_t rb = operandEnd(v, k);
-            if (la == k || rb == k + 1)
-                continue;
-            if (isAssignment(v, k, la))
-                continue;   // SET x = value: no comparison
+        } else if (size_t la = 0, rb = 0; comparedOperands(v, k, la, rb)) {
             if (!((amount(la, k) && fits(k + 1, rb)) || (amount(k + 1, rb) && fits(la, k))))
                 continue;
             if ((isColumnRef(v, la, k) && literalAt(v, k + 1, rb)) || (isColumnRef(v, k + 1, rb) && literalAt(v, la, k)))

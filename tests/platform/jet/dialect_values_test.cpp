@@ -41,6 +41,17 @@ protected:
         for (const Case& c : cases)
             EXPECT_EQ(eval(QString::fromUtf8(c.expression)).toStdString(), c.value) << c.expression;
     }
+
+    /// A query and the rows it gives (as rows() shows them).
+    struct RowsCase {
+        const char* sql;
+        QStringList rows;
+    };
+    void checkRows(std::initializer_list<RowsCase> cases)
+    {
+        for (const RowsCase& c : cases)
+            EXPECT_EQ(rows(QString::fromUtf8(c.sql)), c.rows) << c.sql;
+    }
 };
 
 TEST_F(DialectValues, FunctionsTheDialectDoesNotHaveAreUndefined)
@@ -690,10 +701,7 @@ TEST_F(DialectValues, AColumnOfASubqueryHasItsExpressionsType)
     db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (1, Null, Null, Null)"), jet::dbFailOnError);
     db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (2, 1000, '2.5', #1/2/2003 13:00#)"),
                jet::dbFailOnError);
-    const struct {
-        const char* sql;
-        QStringList rows;
-    } cases[] = {
+    checkRows({
         {"SELECT e + 1 AS f FROM (SELECT k, d + 1 AS e FROM r) AS x ORDER BY k",
          {QStringLiteral("<null>"), QStringLiteral("1/4/2003 1:00:00 PM")}},
         {"SELECT e, a FROM (SELECT k, d + 1 AS e, c + 0 AS a FROM r) AS x ORDER BY k",
@@ -702,9 +710,7 @@ TEST_F(DialectValues, AColumnOfASubqueryHasItsExpressionsType)
          {QStringLiteral("1|<null>|<null>"), QStringLiteral("2|1/3/2003 1:00:00 PM|2000")}},
         {"SELECT k, (SELECT MAX(d) FROM r) + 1 AS e FROM r ORDER BY k",
          {QStringLiteral("1|1/3/2003 1:00:00 PM"), QStringLiteral("2|1/3/2003 1:00:00 PM")}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+    });
     ASSERT_EQ(run(QStringLiteral("SELECT e, a INTO r3 FROM (SELECT k, d + 1 AS e, c + 0 AS a FROM r) AS x ORDER BY k")),
               QString());
     const jet::TableDef def = db.tableDef(QStringLiteral("r3"));
@@ -722,10 +728,7 @@ TEST_F(DialectValues, AResultColumnNeverTakesTextForADate)
     db.execute(QStringLiteral("CREATE TABLE q (k LONG, s TEXT(50), d DATETIME)"));
     db.execute(QStringLiteral("INSERT INTO q (k, s, d) VALUES (1, '2003-01-02 00:00:00', #1/2/2003#)"), jet::dbFailOnError);
     db.execute(QStringLiteral("INSERT INTO q (k, s, d) VALUES (2, 'xyz', #1/3/2003#)"), jet::dbFailOnError);
-    const struct {
-        const char* sql;
-        QStringList rows;
-    } cases[] = {
+    checkRows({
         {"SELECT IIf(k = 1, d, s) AS v FROM q ORDER BY k", {QStringLiteral("1/2/2003"), QStringLiteral("xyz")}},
         {"SELECT IIf(k = 2, d, s) AS v FROM q ORDER BY k",
          {QStringLiteral("2003-01-02 00:00:00"), QStringLiteral("1/3/2003")}},
@@ -734,9 +737,7 @@ TEST_F(DialectValues, AResultColumnNeverTakesTextForADate)
           QStringLiteral("2|1/4/2003|xyz|2|xyz|1/3/2003")}},
         {"SELECT x.*, q.s FROM (SELECT k, d + 1 AS e FROM q) AS x, q WHERE x.k = q.k ORDER BY x.k",
          {QStringLiteral("1|1/3/2003|2003-01-02 00:00:00"), QStringLiteral("2|1/4/2003|xyz")}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+    });
 }
 
 // An amount that a subquery in FROM computes keeps every digit in the outer
@@ -780,10 +781,7 @@ TEST_F(DialectValues, AnAmountOfASubqueryUnderAStarKeepsEveryDigit)
     db.execute(QStringLiteral("CREATE TABLE m (k LONG, c CURRENCY)"));
     db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (1, '92233720368547.5807')"), jet::dbFailOnError);
     db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (2, '-92233720368547.5808')"), jet::dbFailOnError);
-    const struct {
-        const char* sql;
-        QStringList rows;
-    } cases[] = {
+    checkRows({
         {"SELECT * FROM (SELECT k, c + 0 AS a FROM m) AS x ORDER BY k",
          {QStringLiteral("1|92233720368547.5807"), QStringLiteral("2|-92233720368547.5808")}},
         {"SELECT x.* FROM (SELECT k, c * 1 AS a FROM m) AS x ORDER BY k",
@@ -796,9 +794,7 @@ TEST_F(DialectValues, AnAmountOfASubqueryUnderAStarKeepsEveryDigit)
         {"SELECT * FROM (SELECT b FROM (SELECT k, c * 1 AS b FROM m) AS y WHERE k = 2) AS z",
          {QStringLiteral("-92233720368547.5808")}},
         {"SELECT *, c - 1 AS d FROM m WHERE k = 1", {QStringLiteral("1|92233720368547.5807|92233720368546.5807")}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+    });
     ASSERT_EQ(run(QStringLiteral("SELECT * INTO m3 FROM (SELECT k, c + 0 AS a FROM m) AS x ORDER BY k")), QString());
     EXPECT_EQ(db.tableDef(QStringLiteral("m3")).fields.at(1).type, jet::dbCurrency);
     EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m3")),
@@ -816,10 +812,7 @@ TEST_F(DialectValues, AStatementReadOnAfterItsFirstRowGivesEveryRow)
     db.execute(QStringLiteral("INSERT INTO u (id, s, c) VALUES (2, 'y', 2.25)"), jet::dbFailOnError);
     db.execute(QStringLiteral("INSERT INTO v (id, t) VALUES (1, 'p')"), jet::dbFailOnError);
     db.execute(QStringLiteral("INSERT INTO v (id, t) VALUES (3, 'q')"), jet::dbFailOnError);
-    const struct {
-        const char* sql;
-        QStringList rows;
-    } cases[] = {
+    const RowsCase cases[] = {
         {"SELECT * FROM (SELECT id, c * 2 AS d FROM u) AS w RIGHT JOIN v ON w.id = v.id ORDER BY v.id",
          {QStringLiteral("1|3|1|p"), QStringLiteral("<null>|<null>|3|q")}},
         {"SELECT w.id, v.t & 'z' AS tz FROM (SELECT id FROM u) AS w RIGHT JOIN v ON w.id = v.id ORDER BY v.id",
