@@ -1493,47 +1493,81 @@ namespace {
 
 // ---- XOR, EQV and IMP ----------------------------------------------------------------
 
-/// The tokens that end an operand of XOR, EQV or IMP: the logical words that
-/// bind less tightly than AND, a comma, a clause.
-bool endsLogicOperand(const Toks& v, size_t i)
+/// The tokens that end an expression that holds a logical word: a comma, a
+/// clause (the logical words, the comparisons and the operators belong to it).
+bool endsLogicExpression(const Toks& v, size_t i)
 {
     const Tok& t = v[i];
-    if (t.t == T::Comma || t.t == T::Semi || t.is("IMP"))
+    if (t.t == T::Comma || t.t == T::Semi)
         return true;
-    return isBoundaryWord(t) && !t.is("AND") && !t.is("NOT") && !t.is("LIKE") && !t.is("IS") && !t.is("IN")
+    return isBoundaryWord(t) && !isLogicalWord(t) && !t.is("LIKE") && !t.is("IS") && !t.is("IN")
            && !t.is("BETWEEN");
+}
+
+bool isLogicWord(const Expr& e)
+{
+    return e.k == Expr::K::Binary
+           && (e.op.compare(QLatin1String("XOR"), Qt::CaseInsensitive) == 0
+               || e.op.compare(QLatin1String("EQV"), Qt::CaseInsensitive) == 0
+               || e.op.compare(QLatin1String("IMP"), Qt::CaseInsensitive) == 0);
+}
+
+/// The tokens of the tree e as SQLite reads them: a XOR b -> ((a) <> (b)),
+/// a EQV b -> ((a) = (b)), a IMP b -> ((NOT (a)) OR (b)), each side a
+/// condition; every other node as written, around its kids written so.
+Toks logicWordsWritten(const Toks& v, const Expr& e)
+{
+    Toks out;
+    if (isLogicWord(e)) {
+        const int pos = v[e.kids[0].b].pos;
+        const Tok open{T::LParen, QStringLiteral("("), pos}, close{T::RParen, QStringLiteral(")"), pos};
+        const bool imp = e.op.compare(QLatin1String("IMP"), Qt::CaseInsensitive) == 0;
+        out = {open, open};
+        if (imp)
+            out.insert(out.end(), {Tok{T::Word, QStringLiteral("NOT"), pos}, open});
+        const Toks left = logicWordsWritten(v, e.kids[0]);
+        out.insert(out.end(), left.begin(), left.end());
+        out.push_back(close);
+        if (imp)
+            out.insert(out.end(), {close, Tok{T::Word, QStringLiteral("OR"), pos}});
+        else
+            out.push_back(Tok{T::Op, e.op.compare(QLatin1String("XOR"), Qt::CaseInsensitive) == 0 ? QStringLiteral("<>")
+                                                                                               : QStringLiteral("="),
+                              pos});
+        out.push_back(open);
+        const Toks right = logicWordsWritten(v, e.kids[1]);
+        out.insert(out.end(), right.begin(), right.end());
+        out.insert(out.end(), {close, close});
+        return out;
+    }
+    size_t at = e.a;
+    for (const Expr& kid : e.kids) {
+        out.insert(out.end(), v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(kid.a));
+        const Toks written = logicWordsWritten(v, kid);
+        out.insert(out.end(), written.begin(), written.end());
+        at = kid.b;
+    }
+    out.insert(out.end(), v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(e.b));
+    return out;
 }
 
 } // namespace
 
-// SQLite has no XOR, EQV or IMP: a XOR b -> ((a) <> (b)), a EQV b ->
-// ((a) = (b)), a IMP b -> ((NOT (a)) OR (b)), each side a condition.
+// SQLite has no XOR, EQV or IMP: the expression that holds one is read into
+// its tree, whose operators' order decides the operands, and written again.
 void rewriteLogicWords(Toks& v)
 {
     for (size_t k = 0; k < v.size(); ++k) {
         if (!(v[k].is("XOR") || v[k].is("EQV") || v[k].is("IMP")))
             continue;
-        const size_t a = operandStart(v, k, endsLogicOperand);
-        const size_t e = operandEnd(v, k, endsLogicOperand);
-        if (a == k || e == k + 1)
+        const size_t a = operandStart(v, k, endsLogicExpression);
+        const size_t b = operandEnd(v, k, endsLogicExpression);
+        const Expr e = parseExpression(v, a, b);
+        if (a == k || b == k + 1 || !e.whole())
             throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
-        const int pos = v[k].pos;
-        const Tok open{T::LParen, QStringLiteral("("), pos}, close{T::RParen, QStringLiteral(")"), pos};
-        Toks repl{open, open};
-        if (v[k].is("IMP"))
-            repl.insert(repl.end(), {Tok{T::Word, QStringLiteral("NOT"), pos}, open});
-        repl.insert(repl.end(), v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(k));
-        repl.push_back(close);
-        if (v[k].is("IMP"))
-            repl.insert(repl.end(), {close, Tok{T::Word, QStringLiteral("OR"), pos}});
-        else
-            repl.push_back(Tok{T::Op, v[k].is("XOR") ? QStringLiteral("<>") : QStringLiteral("="), pos});
-        repl.push_back(open);
-        repl.insert(repl.end(), v.begin() + static_cast<long>(k + 1), v.begin() + static_cast<long>(e));
-        repl.push_back(close);
-        repl.push_back(close);
-        v.erase(v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(e));
-        v.insert(v.begin() + static_cast<long>(a), repl.begin(), repl.end());
+        const Toks written = logicWordsWritten(v, e);
+        v.erase(v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(b));
+        v.insert(v.begin() + static_cast<long>(a), written.begin(), written.end());
         k = a;
     }
 }

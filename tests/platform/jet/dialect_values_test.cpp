@@ -773,6 +773,29 @@ TEST_F(DialectValues, AnAmountOfASubqueryKeepsEveryDigit)
     EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m2")), QStringList{QStringLiteral("12345678901234.5678")});
 }
 
+// Xor, Eqv and Imp as the dialect reads them: Not, And, Or, Xor, Eqv, Imp,
+// each binding more tightly than the next; Null through as their tables say;
+// as values (-1 and 0), as conditions and inside a function's argument.
+TEST_F(DialectValues, XorEqvAndImpByTheirOrder)
+{
+    check({
+        {"(1=1) XOR (1=2)", "-1"},
+        {"(1=1) XOR (2=2)", "0"},
+        {"l = 7 OR l = 8 XOR l = 7", "0"},     // (True Or False) Xor True
+        {"l = 7 XOR l = 8 OR l = 7", "0"},     // True Xor (False Or True)
+        {"l = 8 IMP l = 7 EQV l = 8", "-1"},   // False Imp (True Eqv False)
+        {"NOT l = 7 XOR l = 7", "-1"},
+        {"l = 7 AND l = 8 EQV l = 9", "-1"},
+        {"Null XOR (1=1)", "<null>"},
+        {"(1=2) IMP Null", "-1"},
+        {"Null IMP (1=2)", "<null>"},
+        {"(1=1) IMP Null", "<null>"},
+        {"IIf(l = 7 XOR l = 8, 'y', 'n')", "y"},
+    });
+    EXPECT_EQ(rows(QStringLiteral("SELECT k FROM t WHERE l = 7 OR l = 8 XOR l = 7")), QStringList{});
+    EXPECT_EQ(rows(QStringLiteral("SELECT k FROM t WHERE l = 8 IMP l = 7 EQV l = 8")), QStringList{QStringLiteral("1")});
+}
+
 // Under the outer select list's * an amount a subquery computes keeps every
 // digit too: read through the recordset, compared, added to beside the *, and
 // stored by SELECT * INTO; a table's own amount beside a * as well.
