@@ -1591,6 +1591,19 @@ std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel)
 
 namespace {
 
+/// The items of the SELECT at sel, each without its AS name.
+std::vector<std::pair<size_t, size_t>> itemsWithoutNames(const Toks& v, size_t sel)
+{
+    auto items = selectItems(v, sel);
+    for (auto& [a, b] : items)
+        for (size_t j = a; j < b; ++j)
+            if (v[j].is("AS")) {
+                b = j;
+                break;
+            }
+    return items;
+}
+
 /// The spans of the items of the outermost select list (each without its
 /// AS name), a * or x.* left out; empty when the statement is no SELECT.
 std::vector<std::pair<size_t, size_t>> outerSelectItems(const Toks& v)
@@ -1598,12 +1611,7 @@ std::vector<std::pair<size_t, size_t>> outerSelectItems(const Toks& v)
     if (v.empty() || !v[0].is("SELECT"))
         return {};
     std::vector<std::pair<size_t, size_t>> items;
-    for (auto [a, b] : selectItems(v, 0)) {
-        for (size_t j = a; j < b; ++j)
-            if (v[j].is("AS")) {
-                b = j;
-                break;
-            }
+    for (const auto& [a, b] : itemsWithoutNames(v, 0)) {
         if (!(b > a && v[b - 1].op("*") && (b - 1 == a || v[b - 2].t == T::Dot)))
             items.emplace_back(a, b);   // a * stands for columns, not for an expression
     }
@@ -2138,6 +2146,40 @@ void amountAggregates(Toks& v, const StatementColumns& cols)
 
 } // namespace
 
+namespace {
+
+/// The result columns of a UNION take their declared types from its first
+/// SELECT: a later SELECT's Currency column gives its count, which the
+/// reader takes as a count only where the first SELECT's item there is a
+/// Currency column too; elsewhere the count goes as the amount it is.
+void unionCounts(Toks& v, const StatementColumns& cols)
+{
+    if (v.empty() || !v[0].is("SELECT"))
+        return;
+    auto count = [&](size_t a, size_t b) { return isColumnRef(v, a, b) && cols.typeOf(v[b - 1].text) == dbCurrency; };
+    std::vector<size_t> later;
+    for (size_t i = 0; i < v.size(); i = v[i].t == T::LParen ? pastClose(v, i) : i + 1) {
+        if (!v[i].is("UNION"))
+            continue;
+        const size_t sel = i + 1 < v.size() && v[i + 1].is("ALL") ? i + 2 : i + 1;
+        if (sel < v.size() && v[sel].is("SELECT"))
+            later.push_back(sel);
+    }
+    if (later.empty())
+        return;
+    const auto first = itemsWithoutNames(v, 0);
+    for (auto s = later.rbegin(); s != later.rend(); ++s) {
+        const auto items = itemsWithoutNames(v, *s);
+        for (size_t i = items.size(); i-- > 0;) {
+            const auto [a, b] = items[i];
+            if (count(a, b) && !(i < first.size() && count(first[i].first, first[i].second)))
+                wrapCall(v, a, b, "jet_cur_out");
+        }
+    }
+}
+
+} // namespace
+
 void currencyValues(Toks& v, const StatementColumns& cols, bool insert)
 {
     if (!anyCurrency(cols))
@@ -2283,6 +2325,8 @@ void currencyValues(Toks& v, const StatementColumns& cols, bool insert)
         if (arith)
             amountLiterals(v, k, cols);
     }
+    if (!insert)
+        unionCounts(v, cols);
 }
 
 void conditionValues(Toks& v, const StatementColumns& cols) { wrapSpans(v, ConditionValues(v, cols).statement()); }

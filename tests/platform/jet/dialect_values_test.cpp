@@ -824,6 +824,30 @@ TEST_F(DialectValues, AnAmountOfASubqueryUnderAStarKeepsEveryDigit)
               (QStringList{QStringLiteral("92233720368547.5807"), QStringLiteral("-92233720368547.5808")}));
 }
 
+// A Currency column of a later SELECT of a UNION gives its amount, whatever
+// the first SELECT's item there is; where the column cannot hold it, the
+// statement is refused, never a count read as an amount.
+TEST_F(DialectValues, AnAmountOfALaterSelectOfAUnionIsItsAmount)
+{
+    db.execute(QStringLiteral("CREATE TABLE m (k LONG, c CURRENCY)"));
+    db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (1, '1.5')"), jet::dbFailOnError);
+    checkRows({
+        {"SELECT c + 0 AS a FROM m UNION ALL SELECT c FROM m", {QStringLiteral("1.5"), QStringLiteral("1.5")}},
+        {"SELECT c FROM m UNION ALL SELECT c FROM m", {QStringLiteral("1.5"), QStringLiteral("1.5")}},
+        {"SELECT CCur(2) AS a FROM m UNION ALL SELECT c FROM m UNION ALL SELECT c FROM m",
+         {QStringLiteral("2"), QStringLiteral("1.5"), QStringLiteral("1.5")}},
+    });
+    for (const char* refused : {"SELECT k AS a FROM m UNION ALL SELECT c FROM m",
+                                "SELECT * FROM (SELECT k, c + 0 AS a FROM m) AS x UNION ALL SELECT k, c FROM m"}) {
+        try {
+            const QStringList got = rows(QString::fromLatin1(refused));
+            ADD_FAILURE() << refused << " gave " << got.join(QLatin1Char(',')).toStdString();
+        } catch (const jet::JetError& e) {
+            EXPECT_EQ(e.number(), jet::errTypeMismatch) << refused;
+        }
+    }
+}
+
 // Plans that read on after their first row (a subquery on the left of a RIGHT
 // JOIN, the second SELECT of a UNION ALL) give every row when the result's
 // types are learnt from it, as a recordset and as a new table.
