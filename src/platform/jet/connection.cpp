@@ -400,6 +400,11 @@ void Connection::raise(int rc, const QString& context) const
         throw JetError(errSyntax, QStringLiteral("Syntax error in query expression: %1").arg(context.simplified()));
     if (primary == SQLITE_READONLY)
         throw JetError(errNotUpdatable, QStringLiteral("Cannot update.  Database or object is read-only."));
+    // A statement part way when the temporary tables changed (SQLite then
+    // stops it with "abort due to ROLLBACK"): its rows are not all there.
+    if (rc == SQLITE_ABORT_ROLLBACK)
+        throw JetError(errGeneral, QStringLiteral("The query was stopped before its last row: the tables it reads "
+                                                  "changed while it ran."));
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         throw JetError(3211, QStringLiteral("The database engine could not lock the table because it is already in use."));
     // Errors raised by our own functions carry the engine's words already;

@@ -280,8 +280,13 @@ int sizeOfType(int type)
 /// The columns of a query's result: a table's column keeps its definition,
 /// an expression takes the type of the expression (itemTypes, from the
 /// translation); only an expression whose type the translation does not know
-/// takes the kind of its first value.
-ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector<int>& itemTypesIn = {})
+/// takes the kind of its first value. computed tells that some column is an
+/// expression (its values are copied one by one, as their types say). s is
+/// left at its start: a change of the temp schema while a statement is part
+/// way (the temporary table of a recordset) stops that statement with SQLite's
+/// "abort due to ROLLBACK", and some plans (UNION ALL, a subquery beside an
+/// outer join) read on after the first row.
+ColumnList resultColumns(Stmt& s, bool& computed, const std::vector<int>& itemTypesIn = {})
 {
     // The types are the columns' in order: a count that differs from the
     // result's types none of them.
@@ -289,8 +294,6 @@ ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector
     const std::vector<int>& itemTypes = static_cast<int>(itemTypesIn.size()) == s.columnCount() ? itemTypesIn : none;
     ColumnList cols;
     QStringList seen;
-    stepped = false;
-    hasRow = false;
     std::vector<int> untyped;
     for (int i = 0; i < s.columnCount(); ++i) {
         QString name = s.columnName(i);
@@ -316,16 +319,21 @@ ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector
         }
         cols.push_back(c);
     }
-    if (!untyped.empty()) {
-        stepped = true;
-        hasRow = s.step();
-        for (int i : untyped) {
+    computed = !untyped.empty();
+    std::vector<int> unknown;
+    for (int i : untyped) {
+        ColumnInfo& c = cols[static_cast<size_t>(i)];
+        if (static_cast<size_t>(i) < itemTypes.size() && itemTypes[static_cast<size_t>(i)] != 0) {
+            c.type = itemTypes[static_cast<size_t>(i)];
+            c.size = sizeOfType(c.type);
+        } else {
+            unknown.push_back(i);
+        }
+    }
+    if (!unknown.empty()) {
+        const bool hasRow = s.step();
+        for (int i : unknown) {
             ColumnInfo& c = cols[static_cast<size_t>(i)];
-            if (static_cast<size_t>(i) < itemTypes.size() && itemTypes[static_cast<size_t>(i)] != 0) {
-                c.type = itemTypes[static_cast<size_t>(i)];
-                c.size = sizeOfType(c.type);
-                continue;
-            }
             const int st = hasRow ? sqlite3_column_type(s.get(), i) : SQLITE_NULL;
             // Text is text: a value in a date's stored form is no date by its shape.
             c.type = st == SQLITE_NULL ? dbText : fieldTypeOfStorage(st);
@@ -342,6 +350,7 @@ ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector
                 c.size = 0;
             }
         }
+        s.reset();
     }
     return cols;
 }
@@ -349,19 +358,19 @@ ColumnList resultColumns(Stmt& s, bool& stepped, bool& hasRow, const std::vector
 } // namespace
 
 void createTableFromSelect(Connection& c, const QString& schema, const QString& name, const QString& selectSql,
-                           RowFeed* knownRows, const std::vector<int>& itemTypes)
+                           RowFeed* knownRows, const std::vector<int>& itemTypes, const QStringList& countColumns)
 {
     QB_JET_CALL(&c);
     Stmt s(&c, selectSql);
-    bool stepped = false, hasRow = false;
-    const ColumnList cols = resultColumns(s, stepped, hasRow, itemTypes);
+    bool computed = false;
+    const ColumnList cols = resultColumns(s, computed, itemTypes);
     QStringList defs;
     for (const ColumnInfo& col : cols)
         defs << columnDefinition(col, false, false);
     c.exec(QStringLiteral("CREATE %1TABLE %2 (%3)")
                .arg(schema == QLatin1String("temp") ? QStringLiteral("TEMP ") : QString(), quoteName(name),
                     defs.join(QLatin1String(", "))));
-    if (!stepped && knownRows && knownRows->columnCount() == static_cast<int>(cols.size())) {
+    if (!computed && knownRows && knownRows->columnCount() == static_cast<int>(cols.size())) {
         QStringList names;
         for (int i = 0; i < knownRows->columnCount(); ++i)
             names << QString::fromUtf8(knownRows->columnName(i));
@@ -371,16 +380,16 @@ void createTableFromSelect(Connection& c, const QString& schema, const QString& 
         runFeed(ins, *knownRows);
         return;
     }
-    if (!stepped) {
+    if (!computed) {
         c.exec(QStringLiteral("INSERT INTO %1 %2").arg(qualified(schema, name), selectSql));
         return;
     }
-    // The first row was read to learn the types: copy row by row from here.
+    // Expressions' values go in by their columns' types: row by row.
     QStringList marks;
     for (size_t i = 0; i < cols.size(); ++i)
         marks << QStringLiteral("?");
     Stmt ins(&c, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(qualified(schema, name), marks.join(QLatin1Char(','))));
-    for (bool row = hasRow; row; row = s.step()) {
+    while (s.step()) {
         for (size_t i = 0; i < cols.size(); ++i) {
             const int at = static_cast<int>(i);
             if (cols[i].type == dbCurrency && sqlite3_column_type(s.get(), at) == SQLITE_BLOB)
@@ -388,6 +397,12 @@ void createTableFromSelect(Connection& c, const QString& schema, const QString& 
                     sqlite3_bind_int64(ins.get(), at + 1, c->units);   // the count the column stores
                     continue;
                 }
+            if (cols[i].type == dbCurrency && s.declType(at).isEmpty()
+                && sqlite3_column_type(s.get(), at) == SQLITE_INTEGER
+                && countColumns.contains(s.columnName(at), Qt::CaseInsensitive)) {
+                sqlite3_bind_int64(ins.get(), at + 1, sqlite3_column_int64(s.get(), at));   // the count itself
+                continue;
+            }
             if (cols[i].type == dbCurrency && s.declType(at).isEmpty() && sqlite3_column_type(s.get(), at) != SQLITE_NULL
                 && sqlite3_column_type(s.get(), at) != SQLITE_BLOB) {
                 // An amount an expression gives as a number or as its text:
@@ -421,7 +436,7 @@ bool Database::createFromFeed(const Translated& t, ExternalReaders& readers)
         const QByteArray name = ref.placeholder.toUtf8();
         const ScopedFeed rows(c, name.constData(), feed);
         try {
-            createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes);
+            createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes, t.countColumns);
         } catch (const JetError&) {
             if (feed.error)
                 std::rethrow_exception(feed.error);
@@ -481,7 +496,7 @@ void Database::execute(const QString& sql, int options)
                 if (t.intoSpec.isEmpty()) {
                     if (!c.tableName(t.intoName).isEmpty())
                         throw JetError(errTableExists, QStringLiteral("Table '%1' already exists.").arg(t.intoName));
-                    createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes);
+                    createTableFromSelect(c, QString(), t.intoName, t.sql, nullptr, t.itemTypes, t.countColumns);
                     Stmt n(&c, QStringLiteral("SELECT count(*) FROM ") + quoteName(t.intoName));
                     n.step();
                     affected_ = n.int64(0);
@@ -489,18 +504,11 @@ void Database::execute(const QString& sql, int options)
                     const drivers::Spec spec = drivers::parseSpec(t.intoSpec);
                     drivers::Driver& d = drivers::driverFor(spec);
                     Stmt s(&c, t.sql);
-                    bool stepped = false, hasRow = false;
-                    const ColumnList cols = resultColumns(s, stepped, hasRow, t.itemTypes);
-                    bool first = true;
+                    bool computed = false;
+                    const ColumnList cols = resultColumns(s, computed, t.itemTypes);
                     qint64 count = 0;
                     d.write(spec, t.intoName, cols, [&](std::vector<Value>& row) {
-                        bool have = false;
-                        if (stepped && first)
-                            have = hasRow;
-                        else
-                            have = s.step();
-                        first = false;
-                        if (!have)
+                        if (!s.step())
                             return false;
                         row.resize(cols.size());
                         for (size_t i = 0; i < cols.size(); ++i)

@@ -91,8 +91,10 @@ QString rollback();
 /// as the translation gives them), or where that is not known the type of its
 /// first value. knownRows, when given, are the rows selectSql gives, in its
 /// order, already computed by the caller: the table then takes them instead
-/// of running it.
+/// of running it. countColumns names the result columns that hold an
+/// amount as its count (Translated::countColumns).
 void createTableFromSelect(Connection& c, const QString& schemaPrefix, const QString& name, const QString& selectSql,
-                           RowFeed* knownRows = nullptr, const std::vector<int>& itemTypes = {});
+                           RowFeed* knownRows = nullptr, const std::vector<int>& itemTypes = {},
+                           const QStringList& countColumns = {});
 
 } // namespace jet

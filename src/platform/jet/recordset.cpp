@@ -70,7 +70,7 @@ void Recordset::build(RowFeed* knownRows)
         if (!t.externals.empty())
             throw JetError(errSyntax, QStringLiteral("Open external tables through Database::openRecordset."));
         table_ = QStringLiteral("qb_rs_%1").arg(++tempCounter);
-        createTableFromSelect(*conn_, QStringLiteral("temp"), table_, t.sql, knownRows, t.itemTypes);
+        createTableFromSelect(*conn_, QStringLiteral("temp"), table_, t.sql, knownRows, t.itemTypes, t.countColumns);
         tempTable_ = true;
         selectList_ = QStringLiteral("*");
         updatable_ = false;

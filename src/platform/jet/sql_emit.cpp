@@ -223,6 +223,17 @@ size_t operandEnd(const Toks& v, size_t k, OperandStop stops = isBoundary)
     return j;
 }
 
+/// v[k] is a comparison with an operand on each side, v[la, k) and
+/// v[k + 1, rb); an = that writes a value (SET x = value) is none.
+bool comparedOperands(const Toks& v, size_t k, size_t& la, size_t& rb)
+{
+    if (!isComparison(v[k]))
+        return false;
+    la = operandStart(v, k);
+    rb = operandEnd(v, k);
+    return la < k && rb > k + 1 && !isAssignment(v, k, la);
+}
+
 /// Replaces the operands v[begin, k) and v[k + 1, j) of the operator at k
 /// by the call fn((left), (right)), or fn((left), (right), kinds) with kinds
 /// given (see operandKinds).
@@ -787,15 +798,8 @@ void datesComparedWithNumbers(Toks& v, const StatementColumns& cols)
             }
             continue;
         }
-        if (!isComparison(v[k]))
-            continue;
-        const size_t la = operandStart(v, k);
-        const size_t rb = operandEnd(v, k);
-        if (la == k || rb == k + 1)
-            continue;
-        // SET x = value writes the value, as the column's conversion takes it:
-        // no comparison.
-        if (isAssignment(v, k, la))
+        size_t la = 0, rb = 0;
+        if (!comparedOperands(v, k, la, rb))
             continue;
         const int pos = v[k].pos;
         if (mayGiveDate(la, k) && isNumber(k + 1, rb) && !mayGiveDate(k + 1, rb)) {
@@ -828,6 +832,9 @@ bool isPredicate(const Tok& t)
 {
     return isComparison(t) || t.is("LIKE") || t.is("IS") || t.is("IN") || t.is("BETWEEN");
 }
+
+/// A token that makes an expression a condition: a predicate or a logical word.
+bool isCondition(const Tok& t) { return isPredicate(t) || isLogicalWord(t); }
 
 struct Span {
     size_t a, b;
@@ -863,12 +870,8 @@ private:
         if (a >= b)
             return true;
         if (v_[a].t == T::LParen && closeOf(a, b) == b) {
-            for (size_t i = a + 1; i + 1 < b; ++i) {
-                if (v_[i].t == T::LParen)
-                    i = closeOf(i, b - 1) - 1;
-                else if (isPredicate(v_[i]) || isLogicalWord(v_[i]))
-                    return true;
-            }
+            if (anyOutside(a + 1, b - 1, isCondition))
+                return true;
             return mayBeYesNo(a + 1, b - 1);
         }
         if (b == a + 1 && (v_[a].is("TRUE") || v_[a].is("FALSE") || v_[a].is("YES") || v_[a].is("NO") || v_[a].is("NULL")))
@@ -890,6 +893,19 @@ private:
 
     /// One past the parenthesis closing the one at i (limited to b).
     size_t closeOf(size_t i, size_t b) const { return std::min(pastClose(v_, i), b); }
+
+    /// Whether a token of [a, b) outside its parentheses passes test.
+    template <class Test>
+    bool anyOutside(size_t a, size_t b, Test test) const
+    {
+        for (size_t i = a; i < b; ++i) {
+            if (v_[i].t == T::LParen)
+                i = closeOf(i, b) - 1;
+            else if (test(v_[i]))
+                return true;
+        }
+        return false;
+    }
 
     /// The depth-0 comma-separated parts of [a, b).
     std::vector<Span> commaParts(size_t a, size_t b) const
@@ -1023,14 +1039,7 @@ private:
             expr(a + 1, b - 1, asCondition);
             return;
         }
-        bool logic = false;
-        for (size_t i = a; i < b && !logic; ++i) {
-            if (v_[i].t == T::LParen)
-                i = closeOf(i, b) - 1;
-            else
-                logic = isPredicate(v_[i]) || isLogicalWord(v_[i]);
-        }
-        if (!logic) {
+        if (!anyOutside(a, b, isCondition)) {
             nested(a, b);
             return;
         }
@@ -1059,14 +1068,7 @@ private:
             size_t pa = start;
             while (pa < i && v_[pa].is("NOT"))
                 ++pa;
-            bool predicate = false;
-            for (size_t j = pa; j < i && !predicate; ++j) {
-                if (v_[j].t == T::LParen)
-                    j = closeOf(j, i) - 1;
-                else
-                    predicate = isPredicate(v_[j]);
-            }
-            if (!predicate && !mayBeYesNo(pa, i))
+            if (!anyOutside(pa, i, isPredicate) && !mayBeYesNo(pa, i))
                 throw JetError(errTypeMismatch, QStringLiteral("AND, OR and NOT of numbers or text are not supported; "
                                                                "compare the values instead."));
             side(pa, i);
@@ -1080,14 +1082,7 @@ private:
     {
         if (a >= b)
             return;
-        bool predicate = false;
-        for (size_t i = a; i < b && !predicate; ++i) {
-            if (v_[i].t == T::LParen)
-                i = closeOf(i, b) - 1;
-            else
-                predicate = isPredicate(v_[i]);
-        }
-        if (!predicate) {
+        if (!anyOutside(a, b, isPredicate)) {
             expr(a, b, true);
             return;
         }
@@ -1488,13 +1483,7 @@ void refuseTypeMismatches(const Toks& v, const StatementColumns& cols)
             if (la < at)
                 for (const auto& [a, b] : callArguments(v, k + 1))
                     clash(la, at, a, b);
-        } else if (isComparison(v[k])) {
-            const size_t la = operandStart(v, k);
-            const size_t rb = operandEnd(v, k);
-            if (la == k || rb == k + 1)
-                continue;
-            if (isAssignment(v, k, la))
-                continue;   // SET x = value: no comparison
+        } else if (size_t la = 0, rb = 0; comparedOperands(v, k, la, rb)) {
             clash(la, k, k + 1, rb);
         }
     }
@@ -1504,47 +1493,81 @@ namespace {
 
 // ---- XOR, EQV and IMP ----------------------------------------------------------------
 
-/// The tokens that end an operand of XOR, EQV or IMP: the logical words that
-/// bind less tightly than AND, a comma, a clause.
-bool endsLogicOperand(const Toks& v, size_t i)
+/// The tokens that end an expression that holds a logical word: a comma, a
+/// clause (the logical words, the comparisons and the operators belong to it).
+bool endsLogicExpression(const Toks& v, size_t i)
 {
     const Tok& t = v[i];
-    if (t.t == T::Comma || t.t == T::Semi || t.is("IMP"))
+    if (t.t == T::Comma || t.t == T::Semi)
         return true;
-    return isBoundaryWord(t) && !t.is("AND") && !t.is("NOT") && !t.is("LIKE") && !t.is("IS") && !t.is("IN")
+    return isBoundaryWord(t) && !isLogicalWord(t) && !t.is("LIKE") && !t.is("IS") && !t.is("IN")
            && !t.is("BETWEEN");
+}
+
+bool isLogicWord(const Expr& e)
+{
+    return e.k == Expr::K::Binary
+           && (e.op.compare(QLatin1String("XOR"), Qt::CaseInsensitive) == 0
+               || e.op.compare(QLatin1String("EQV"), Qt::CaseInsensitive) == 0
+               || e.op.compare(QLatin1String("IMP"), Qt::CaseInsensitive) == 0);
+}
+
+/// The tokens of the tree e as SQLite reads them: a XOR b -> ((a) <> (b)),
+/// a EQV b -> ((a) = (b)), a IMP b -> ((NOT (a)) OR (b)), each side a
+/// condition; every other node as written, around its kids written so.
+Toks logicWordsWritten(const Toks& v, const Expr& e)
+{
+    Toks out;
+    if (isLogicWord(e)) {
+        const int pos = v[e.kids[0].b].pos;
+        const Tok open{T::LParen, QStringLiteral("("), pos}, close{T::RParen, QStringLiteral(")"), pos};
+        const bool imp = e.op.compare(QLatin1String("IMP"), Qt::CaseInsensitive) == 0;
+        out = {open, open};
+        if (imp)
+            out.insert(out.end(), {Tok{T::Word, QStringLiteral("NOT"), pos}, open});
+        const Toks left = logicWordsWritten(v, e.kids[0]);
+        out.insert(out.end(), left.begin(), left.end());
+        out.push_back(close);
+        if (imp)
+            out.insert(out.end(), {close, Tok{T::Word, QStringLiteral("OR"), pos}});
+        else
+            out.push_back(Tok{T::Op, e.op.compare(QLatin1String("XOR"), Qt::CaseInsensitive) == 0 ? QStringLiteral("<>")
+                                                                                               : QStringLiteral("="),
+                              pos});
+        out.push_back(open);
+        const Toks right = logicWordsWritten(v, e.kids[1]);
+        out.insert(out.end(), right.begin(), right.end());
+        out.insert(out.end(), {close, close});
+        return out;
+    }
+    size_t at = e.a;
+    for (const Expr& kid : e.kids) {
+        out.insert(out.end(), v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(kid.a));
+        const Toks written = logicWordsWritten(v, kid);
+        out.insert(out.end(), written.begin(), written.end());
+        at = kid.b;
+    }
+    out.insert(out.end(), v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(e.b));
+    return out;
 }
 
 } // namespace
 
-// SQLite has no XOR, EQV or IMP: a XOR b -> ((a) <> (b)), a EQV b ->
-// ((a) = (b)), a IMP b -> ((NOT (a)) OR (b)), each side a condition.
+// SQLite has no XOR, EQV or IMP: the expression that holds one is read into
+// its tree, whose operators' order decides the operands, and written again.
 void rewriteLogicWords(Toks& v)
 {
     for (size_t k = 0; k < v.size(); ++k) {
         if (!(v[k].is("XOR") || v[k].is("EQV") || v[k].is("IMP")))
             continue;
-        const size_t a = operandStart(v, k, endsLogicOperand);
-        const size_t e = operandEnd(v, k, endsLogicOperand);
-        if (a == k || e == k + 1)
+        const size_t a = operandStart(v, k, endsLogicExpression);
+        const size_t b = operandEnd(v, k, endsLogicExpression);
+        const Expr e = parseExpression(v, a, b);
+        if (a == k || b == k + 1 || !e.whole())
             throw JetError(errSyntax, QStringLiteral("Syntax error (missing operand) in query expression."));
-        const int pos = v[k].pos;
-        const Tok open{T::LParen, QStringLiteral("("), pos}, close{T::RParen, QStringLiteral(")"), pos};
-        Toks repl{open, open};
-        if (v[k].is("IMP"))
-            repl.insert(repl.end(), {Tok{T::Word, QStringLiteral("NOT"), pos}, open});
-        repl.insert(repl.end(), v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(k));
-        repl.push_back(close);
-        if (v[k].is("IMP"))
-            repl.insert(repl.end(), {close, Tok{T::Word, QStringLiteral("OR"), pos}});
-        else
-            repl.push_back(Tok{T::Op, v[k].is("XOR") ? QStringLiteral("<>") : QStringLiteral("="), pos});
-        repl.push_back(open);
-        repl.insert(repl.end(), v.begin() + static_cast<long>(k + 1), v.begin() + static_cast<long>(e));
-        repl.push_back(close);
-        repl.push_back(close);
-        v.erase(v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(e));
-        v.insert(v.begin() + static_cast<long>(a), repl.begin(), repl.end());
+        const Toks written = logicWordsWritten(v, e);
+        v.erase(v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(b));
+        v.insert(v.begin() + static_cast<long>(a), written.begin(), written.end());
         k = a;
     }
 }
@@ -1568,21 +1591,29 @@ std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel)
 
 namespace {
 
-/// The spans of the items of the outermost select list (each without its
-/// AS name); empty when the list has a * or the statement is no SELECT.
-std::vector<std::pair<size_t, size_t>> outerSelectItems(const Toks& v)
+/// The items of the SELECT at sel, each without its AS name.
+std::vector<std::pair<size_t, size_t>> itemsWithoutNames(const Toks& v, size_t sel)
 {
-    if (v.empty() || !v[0].is("SELECT"))
-        return {};
-    auto items = selectItems(v, 0);
-    for (auto& [a, b] : items) {
+    auto items = selectItems(v, sel);
+    for (auto& [a, b] : items)
         for (size_t j = a; j < b; ++j)
             if (v[j].is("AS")) {
                 b = j;
                 break;
             }
-        if (b > a && v[b - 1].op("*") && (b - 1 == a || v[b - 2].t == T::Dot))
-            return {};
+    return items;
+}
+
+/// The spans of the items of the outermost select list (each without its
+/// AS name), a * or x.* left out; empty when the statement is no SELECT.
+std::vector<std::pair<size_t, size_t>> outerSelectItems(const Toks& v)
+{
+    if (v.empty() || !v[0].is("SELECT"))
+        return {};
+    std::vector<std::pair<size_t, size_t>> items;
+    for (const auto& [a, b] : itemsWithoutNames(v, 0)) {
+        if (!(b > a && v[b - 1].op("*") && (b - 1 == a || v[b - 2].t == T::Dot)))
+            items.emplace_back(a, b);   // a * stands for columns, not for an expression
     }
     return items;
 }
@@ -1622,7 +1653,7 @@ void mixedDates(const Expr& e, std::vector<std::pair<size_t, size_t>>& out)
 
 void derivedAmountsAsCounts(Toks& v, StatementColumns& cols)
 {
-    if (!derivedAmountsCounted(v))
+    if (!cols.derivedCounts)
         return;
     const std::vector<size_t> tables = derivedTables(v);
     for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
@@ -1788,6 +1819,16 @@ std::vector<int> selectItemTypes(const Toks& v, const StatementColumns& cols)
         }
     }
     return out;
+}
+
+bool derivedAmountsCounted(const Toks& v, const StatementColumns& cols)
+{
+    if (v.empty() || !v[0].is("SELECT"))
+        return false;
+    for (const SelectItem& item : selectListAt(v, 0))
+        if (item.b > item.a && v[item.b - 1].op("*"))
+            return !selectItemTypes(v, cols).empty();
+    return true;
 }
 
 namespace {
@@ -2043,13 +2084,7 @@ void exactComparisons(Toks& v, const StatementColumns& cols)
             toUnits(and1 + 1, hb);
             toUnits(k + 1, and1);
             toUnits(la, k);
-        } else if (isComparison(v[k])) {
-            const size_t la = operandStart(v, k);
-            const size_t rb = operandEnd(v, k);
-            if (la == k || rb == k + 1)
-                continue;
-            if (isAssignment(v, k, la))
-                continue;   // SET x = value: no comparison
+        } else if (size_t la = 0, rb = 0; comparedOperands(v, k, la, rb)) {
             if (!((amount(la, k) && fits(k + 1, rb)) || (amount(k + 1, rb) && fits(la, k))))
                 continue;
             if ((isColumnRef(v, la, k) && literalAt(v, k + 1, rb)) || (isColumnRef(v, k + 1, rb) && literalAt(v, la, k)))
@@ -2106,6 +2141,40 @@ void amountAggregates(Toks& v, const StatementColumns& cols)
             continue;
         wrapCall(v, a, b, "jet_units");
         wrapCall(v, k, e + 3, exactPlace(v, k, e + 3) ? "jet_cur_x" : "jet_cur");
+    }
+}
+
+} // namespace
+
+namespace {
+
+/// The result columns of a UNION take their declared types from its first
+/// SELECT: a later SELECT's Currency column gives its count, which the
+/// reader takes as a count only where the first SELECT's item there is a
+/// Currency column too; elsewhere the count goes as the amount it is.
+void unionCounts(Toks& v, const StatementColumns& cols)
+{
+    if (v.empty() || !v[0].is("SELECT"))
+        return;
+    auto count = [&](size_t a, size_t b) { return isColumnRef(v, a, b) && cols.typeOf(v[b - 1].text) == dbCurrency; };
+    std::vector<size_t> later;
+    for (size_t i = 0; i < v.size(); i = v[i].t == T::LParen ? pastClose(v, i) : i + 1) {
+        if (!v[i].is("UNION"))
+            continue;
+        const size_t sel = i + 1 < v.size() && v[i + 1].is("ALL") ? i + 2 : i + 1;
+        if (sel < v.size() && v[sel].is("SELECT"))
+            later.push_back(sel);
+    }
+    if (later.empty())
+        return;
+    const auto first = itemsWithoutNames(v, 0);
+    for (auto s = later.rbegin(); s != later.rend(); ++s) {
+        const auto items = itemsWithoutNames(v, *s);
+        for (size_t i = items.size(); i-- > 0;) {
+            const auto [a, b] = items[i];
+            if (count(a, b) && !(i < first.size() && count(first[i].first, first[i].second)))
+                wrapCall(v, a, b, "jet_cur_out");
+        }
     }
 }
 
@@ -2256,6 +2325,8 @@ void currencyValues(Toks& v, const StatementColumns& cols, bool insert)
         if (arith)
             amountLiterals(v, k, cols);
     }
+    if (!insert)
+        unionCounts(v, cols);
 }
 
 void conditionValues(Toks& v, const StatementColumns& cols) { wrapSpans(v, ConditionValues(v, cols).statement()); }

@@ -57,8 +57,14 @@ std::vector<std::pair<size_t, size_t>> selectItems(const Toks& v, size_t sel);
 /// as a table's Currency column does: an expression among its items goes as
 /// the count of its amount (jet_units), every digit kept, so that the outer
 /// query takes the column as it takes a table's.
-/// (Not where the outer select list has a *: derivedAmountsCounted.)
+/// (Only where cols.derivedCounts: derivedAmountsCounted.)
 void derivedAmountsAsCounts(Toks& v, StatementColumns& cols);
+/// A Currency expression among a subquery's items in FROM goes to the outer
+/// query as its count, as a table's Currency column holds it: in a SELECT
+/// whose result columns are known here, so that the reader is told which of
+/// them hold counts (under a * over sources not known here, such as a UNION,
+/// the amounts stay doubles).
+bool derivedAmountsCounted(const Toks& v, const StatementColumns& cols);
 /// A result column whose values differ in kind by row (IIf of a date and a
 /// text) holds text: its date values become the engine's text of them.
 void mixedResultsAsText(Toks& v, const StatementColumns& cols);

@@ -345,7 +345,7 @@ bool Expr::whole() const
 namespace {
 
 // A recursive-descent reading of the tokens by the dialect's precedence:
-//   OR XOR EQV IMP < AND < NOT < comparisons, LIKE, IS, IN, BETWEEN < &
+//   Imp < Eqv < Xor < Or < And < Not < comparisons, LIKE, IS, IN, BETWEEN < &
 //   < + - < Mod < \ < * / < sign < ^
 // A sign binds less tightly than ^ (-2 ^ 2 is -4) and ^ goes from the left.
 class Reader {
@@ -397,15 +397,17 @@ private:
     }
 
     /// The operators of each level of left-associative binary operators,
-    /// from the loosest: OR XOR EQV IMP; AND; (NOT and the comparisons are
-    /// read between these two and the next); &; + -; Mod; \; * /.
+    /// from the loosest: IMP; EQV; XOR; OR; AND; (NOT and the comparisons are
+    /// read between AND and the next); &; + -; Mod; \; * /.
     static const std::vector<std::vector<const char*>>& levels()
     {
         static const std::vector<std::vector<const char*>> l = {
-            {"OR", "XOR", "EQV", "IMP"}, {"AND"}, {"&"}, {"+", "-"}, {"MOD"}, {"\\"}, {"*", "/"},
+            {"IMP"}, {"EQV"}, {"XOR"}, {"OR"}, {"AND"}, {"&"}, {"+", "-"}, {"MOD"}, {"\\"}, {"*", "/"},
         };
         return l;
     }
+    static constexpr size_t kAndLevel = 4;
+    static constexpr size_t kConcatLevel = 5;
     /// The operator of the level at i_ (a word in upper case), "" for none.
     QString operatorAt(size_t level) const
     {
@@ -418,7 +420,7 @@ private:
     /// the signs after * and /.
     Expr operand(size_t level)
     {
-        if (level == 1)
+        if (level == kAndLevel)
             return negation();
         if (level + 1 == levels().size())
             return sign();
@@ -434,7 +436,7 @@ private:
         return t;
     }
     Expr logic() { return chain(0); }
-    Expr concat() { return chain(2); }
+    Expr concat() { return chain(kConcatLevel); }
     Expr negation()
     {
         if (word("NOT")) {

@@ -59,6 +59,8 @@ struct StatementColumns {
     /// Currency columns of subqueries that hold counts without a declared
     /// type to tell the reader so (see derivedAmountsAsCounts).
     QStringList undeclaredCounts;
+    /// Whether those columns go as counts at all (derivedAmountsCounted).
+    bool derivedCounts = false;
 
     void add(ColumnList columns, const QString& key = {});
     /// The columns of the table of the key; nullptr when not among them.

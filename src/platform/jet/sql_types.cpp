@@ -354,19 +354,9 @@ std::vector<size_t> derivedTables(const Toks& v)
     return out;
 }
 
-bool derivedAmountsCounted(const Toks& v)
-{
-    if (v.empty() || !v[0].is("SELECT"))
-        return false;
-    for (const SelectItem& item : selectListAt(v, 0))
-        if (item.b > item.a && v[item.b - 1].op("*"))
-            return false;
-    return true;
-}
-
 void addDerivedTables(const Toks& v, StatementColumns& cols)
 {
-    const bool counted = derivedAmountsCounted(v);
+    const bool counted = cols.derivedCounts;
     // the innermost first: a subquery's items may name the columns of one inside it
     const std::vector<size_t> tables = derivedTables(v);
     for (auto t = tables.rbegin(); t != tables.rend(); ++t) {

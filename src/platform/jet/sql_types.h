@@ -43,12 +43,6 @@ std::vector<SelectItem> selectListAt(const Toks& v, size_t sel);
 /// or JOIN, in order.
 std::vector<size_t> derivedTables(const Toks& v);
 
-/// A Currency expression among a subquery's items in FROM goes to the outer
-/// query as its count, as a table's Currency column holds it (see
-/// derivedAmountsAsCounts): in a SELECT whose select list has no *; under a
-/// * the columns reach the reader unnamed, and the amounts stay doubles.
-bool derivedAmountsCounted(const Toks& v);
-
 /// Adds to cols the columns of each subquery that stands as a table in a
 /// FROM or JOIN (FROM (SELECT a AS x ...) AS d), each typed by its
 /// expression, so that the outer query's references to them have types.

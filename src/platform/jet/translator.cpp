@@ -772,6 +772,7 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf, const Exter
     // Every column's type, for the places that depend on a value's type:
     // the tables' columns and those of the subqueries that stand as tables.
     StatementColumns typed = statementColumns(v, columnsOf, externalColumnsOf);
+    typed.derivedCounts = derivedAmountsCounted(v, typed);
     addDerivedTables(v, typed);
     dateTexts(v, typed);
     refuseTypeMismatches(v, typed);
@@ -796,6 +797,7 @@ Translated translate(const QString& sql, const ColumnsOf& columnsOf, const Exter
     if (head.is("SELECT")) {
         Translated r = translateSelect(v, sql);
         r.itemTypes = itemTypes;
+        r.countColumns = typed.undeclaredCounts;
         return r;
     }
     if (head.is("UPDATE"))

@@ -73,6 +73,10 @@ struct Translated {
     /// The field type of each column of a SELECT's result, as its
     /// expression's type gives it; 0 where not known here, empty for a *.
     std::vector<int> itemTypes;
+    /// The result columns (by name) that hold an amount as its count of
+    /// ten-thousandths without a declared type that says so: the Currency
+    /// columns of a subquery under the outer select list's *.
+    QStringList countColumns;
 };
 
 /// The columns of a table of the database a statement runs on, in order;

@@ -343,3 +343,21 @@ TEST_F(EngineTest, InsertsConvertAsEveryWriteDoesAndTheColumnsHoldTheirRange)
         }
     }
 }
+
+// A statement stopped part way by a change of the temporary tables says so in
+// the engine's words, not in SQLite's "abort due to ROLLBACK".
+TEST_F(EngineTest, AStatementStoppedPartWaySaysSo)
+{
+    db.execute(QStringLiteral("CREATE TABLE u (id LONG)"));
+    db.execute(QStringLiteral("INSERT INTO u (id) VALUES (1)"), jet::dbFailOnError);
+    jet::Stmt s(&db.connection(), QStringLiteral("SELECT id FROM u UNION ALL SELECT id + 1 FROM u"));
+    ASSERT_TRUE(s.step());
+    db.connection().exec(QStringLiteral("CREATE TEMP TABLE scratch (x)"));
+    try {
+        s.step();
+        ADD_FAILURE() << "the statement read on";
+    } catch (const jet::JetError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("The query was stopped before its last row: the tables it reads "
+                                                  "changed while it ran."));
+    }
+}

@@ -41,6 +41,17 @@ protected:
         for (const Case& c : cases)
             EXPECT_EQ(eval(QString::fromUtf8(c.expression)).toStdString(), c.value) << c.expression;
     }
+
+    /// A query and the rows it gives (as rows() shows them).
+    struct RowsCase {
+        const char* sql;
+        QStringList rows;
+    };
+    void checkRows(std::initializer_list<RowsCase> cases)
+    {
+        for (const RowsCase& c : cases)
+            EXPECT_EQ(rows(QString::fromUtf8(c.sql)), c.rows) << c.sql;
+    }
 };
 
 TEST_F(DialectValues, FunctionsTheDialectDoesNotHaveAreUndefined)
@@ -690,10 +701,7 @@ TEST_F(DialectValues, AColumnOfASubqueryHasItsExpressionsType)
     db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (1, Null, Null, Null)"), jet::dbFailOnError);
     db.execute(QStringLiteral("INSERT INTO r (k, n, c, d) VALUES (2, 1000, '2.5', #1/2/2003 13:00#)"),
                jet::dbFailOnError);
-    const struct {
-        const char* sql;
-        QStringList rows;
-    } cases[] = {
+    checkRows({
         {"SELECT e + 1 AS f FROM (SELECT k, d + 1 AS e FROM r) AS x ORDER BY k",
          {QStringLiteral("<null>"), QStringLiteral("1/4/2003 1:00:00 PM")}},
         {"SELECT e, a FROM (SELECT k, d + 1 AS e, c + 0 AS a FROM r) AS x ORDER BY k",
@@ -702,9 +710,7 @@ TEST_F(DialectValues, AColumnOfASubqueryHasItsExpressionsType)
          {QStringLiteral("1|<null>|<null>"), QStringLiteral("2|1/3/2003 1:00:00 PM|2000")}},
         {"SELECT k, (SELECT MAX(d) FROM r) + 1 AS e FROM r ORDER BY k",
          {QStringLiteral("1|1/3/2003 1:00:00 PM"), QStringLiteral("2|1/3/2003 1:00:00 PM")}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+    });
     ASSERT_EQ(run(QStringLiteral("SELECT e, a INTO r3 FROM (SELECT k, d + 1 AS e, c + 0 AS a FROM r) AS x ORDER BY k")),
               QString());
     const jet::TableDef def = db.tableDef(QStringLiteral("r3"));
@@ -722,10 +728,7 @@ TEST_F(DialectValues, AResultColumnNeverTakesTextForADate)
     db.execute(QStringLiteral("CREATE TABLE q (k LONG, s TEXT(50), d DATETIME)"));
     db.execute(QStringLiteral("INSERT INTO q (k, s, d) VALUES (1, '2003-01-02 00:00:00', #1/2/2003#)"), jet::dbFailOnError);
     db.execute(QStringLiteral("INSERT INTO q (k, s, d) VALUES (2, 'xyz', #1/3/2003#)"), jet::dbFailOnError);
-    const struct {
-        const char* sql;
-        QStringList rows;
-    } cases[] = {
+    checkRows({
         {"SELECT IIf(k = 1, d, s) AS v FROM q ORDER BY k", {QStringLiteral("1/2/2003"), QStringLiteral("xyz")}},
         {"SELECT IIf(k = 2, d, s) AS v FROM q ORDER BY k",
          {QStringLiteral("2003-01-02 00:00:00"), QStringLiteral("1/3/2003")}},
@@ -734,9 +737,7 @@ TEST_F(DialectValues, AResultColumnNeverTakesTextForADate)
           QStringLiteral("2|1/4/2003|xyz|2|xyz|1/3/2003")}},
         {"SELECT x.*, q.s FROM (SELECT k, d + 1 AS e FROM q) AS x, q WHERE x.k = q.k ORDER BY x.k",
          {QStringLiteral("1|1/3/2003|2003-01-02 00:00:00"), QStringLiteral("2|1/4/2003|xyz")}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+    });
 }
 
 // An amount that a subquery in FROM computes keeps every digit in the outer
@@ -770,6 +771,113 @@ TEST_F(DialectValues, AnAmountOfASubqueryKeepsEveryDigit)
     ASSERT_EQ(run(QStringLiteral("SELECT a INTO m2 FROM (SELECT c * 1 AS a FROM m)")), QString());
     EXPECT_EQ(db.tableDef(QStringLiteral("m2")).fields.at(0).type, jet::dbCurrency);
     EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m2")), QStringList{QStringLiteral("12345678901234.5678")});
+}
+
+// Xor, Eqv and Imp as the dialect reads them: Not, And, Or, Xor, Eqv, Imp,
+// each binding more tightly than the next; Null through as their tables say;
+// as values (-1 and 0), as conditions and inside a function's argument.
+TEST_F(DialectValues, XorEqvAndImpByTheirOrder)
+{
+    check({
+        {"(1=1) XOR (1=2)", "-1"},
+        {"(1=1) XOR (2=2)", "0"},
+        {"l = 7 OR l = 8 XOR l = 7", "0"},     // (True Or False) Xor True
+        {"l = 7 XOR l = 8 OR l = 7", "0"},     // True Xor (False Or True)
+        {"l = 8 IMP l = 7 EQV l = 8", "-1"},   // False Imp (True Eqv False)
+        {"NOT l = 7 XOR l = 7", "-1"},
+        {"l = 7 AND l = 8 EQV l = 9", "-1"},
+        {"Null XOR (1=1)", "<null>"},
+        {"(1=2) IMP Null", "-1"},
+        {"Null IMP (1=2)", "<null>"},
+        {"(1=1) IMP Null", "<null>"},
+        {"IIf(l = 7 XOR l = 8, 'y', 'n')", "y"},
+    });
+    EXPECT_EQ(rows(QStringLiteral("SELECT k FROM t WHERE l = 7 OR l = 8 XOR l = 7")), QStringList{});
+    EXPECT_EQ(rows(QStringLiteral("SELECT k FROM t WHERE l = 8 IMP l = 7 EQV l = 8")), QStringList{QStringLiteral("1")});
+}
+
+// Under the outer select list's * an amount a subquery computes keeps every
+// digit too: read through the recordset, compared, added to beside the *, and
+// stored by SELECT * INTO; a table's own amount beside a * as well.
+TEST_F(DialectValues, AnAmountOfASubqueryUnderAStarKeepsEveryDigit)
+{
+    db.execute(QStringLiteral("CREATE TABLE m (k LONG, c CURRENCY)"));
+    db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (1, '92233720368547.5807')"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (2, '-92233720368547.5808')"), jet::dbFailOnError);
+    checkRows({
+        {"SELECT * FROM (SELECT k, c + 0 AS a FROM m) AS x ORDER BY k",
+         {QStringLiteral("1|92233720368547.5807"), QStringLiteral("2|-92233720368547.5808")}},
+        {"SELECT x.* FROM (SELECT k, c * 1 AS a FROM m) AS x ORDER BY k",
+         {QStringLiteral("1|92233720368547.5807"), QStringLiteral("2|-92233720368547.5808")}},
+        {"SELECT *, a - 1 AS b FROM (SELECT k, c + 0 AS a FROM m) AS x WHERE k = 1",
+         {QStringLiteral("1|92233720368547.5807|92233720368546.5807")}},
+        {"SELECT * FROM (SELECT k, c + 0 AS a FROM m) AS x WHERE a = 92233720368547.5807",
+         {QStringLiteral("1|92233720368547.5807")}},
+        {"SELECT * FROM (SELECT k, c + 0 AS a FROM m) AS x WHERE a = 92233720368547.5806", {}},
+        {"SELECT * FROM (SELECT b FROM (SELECT k, c * 1 AS b FROM m) AS y WHERE k = 2) AS z",
+         {QStringLiteral("-92233720368547.5808")}},
+        {"SELECT *, c - 1 AS d FROM m WHERE k = 1", {QStringLiteral("1|92233720368547.5807|92233720368546.5807")}},
+    });
+    ASSERT_EQ(run(QStringLiteral("SELECT * INTO m3 FROM (SELECT k, c + 0 AS a FROM m) AS x ORDER BY k")), QString());
+    EXPECT_EQ(db.tableDef(QStringLiteral("m3")).fields.at(1).type, jet::dbCurrency);
+    EXPECT_EQ(rows(QStringLiteral("SELECT a FROM m3")),
+              (QStringList{QStringLiteral("92233720368547.5807"), QStringLiteral("-92233720368547.5808")}));
+}
+
+// A Currency column of a later SELECT of a UNION gives its amount, whatever
+// the first SELECT's item there is; where the column cannot hold it, the
+// statement is refused, never a count read as an amount.
+TEST_F(DialectValues, AnAmountOfALaterSelectOfAUnionIsItsAmount)
+{
+    db.execute(QStringLiteral("CREATE TABLE m (k LONG, c CURRENCY)"));
+    db.execute(QStringLiteral("INSERT INTO m (k, c) VALUES (1, '1.5')"), jet::dbFailOnError);
+    checkRows({
+        {"SELECT c + 0 AS a FROM m UNION ALL SELECT c FROM m", {QStringLiteral("1.5"), QStringLiteral("1.5")}},
+        {"SELECT c FROM m UNION ALL SELECT c FROM m", {QStringLiteral("1.5"), QStringLiteral("1.5")}},
+        {"SELECT CCur(2) AS a FROM m UNION ALL SELECT c FROM m UNION ALL SELECT c FROM m",
+         {QStringLiteral("2"), QStringLiteral("1.5"), QStringLiteral("1.5")}},
+    });
+    for (const char* refused : {"SELECT k AS a FROM m UNION ALL SELECT c FROM m",
+                                "SELECT * FROM (SELECT k, c + 0 AS a FROM m) AS x UNION ALL SELECT k, c FROM m"}) {
+        try {
+            const QStringList got = rows(QString::fromLatin1(refused));
+            ADD_FAILURE() << refused << " gave " << got.join(QLatin1Char(',')).toStdString();
+        } catch (const jet::JetError& e) {
+            EXPECT_EQ(e.number(), jet::errTypeMismatch) << refused;
+        }
+    }
+}
+
+// Plans that read on after their first row (a subquery on the left of a RIGHT
+// JOIN, the second SELECT of a UNION ALL) give every row when the result's
+// types are learnt from it, as a recordset and as a new table.
+TEST_F(DialectValues, AStatementReadOnAfterItsFirstRowGivesEveryRow)
+{
+    db.execute(QStringLiteral("CREATE TABLE u (id LONG, s TEXT(20), c CURRENCY)"));
+    db.execute(QStringLiteral("CREATE TABLE v (id LONG, t TEXT(20))"));
+    db.execute(QStringLiteral("INSERT INTO u (id, s, c) VALUES (1, 'x', 1.5)"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO u (id, s, c) VALUES (2, 'y', 2.25)"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO v (id, t) VALUES (1, 'p')"), jet::dbFailOnError);
+    db.execute(QStringLiteral("INSERT INTO v (id, t) VALUES (3, 'q')"), jet::dbFailOnError);
+    const RowsCase cases[] = {
+        {"SELECT * FROM (SELECT id, c * 2 AS d FROM u) AS w RIGHT JOIN v ON w.id = v.id ORDER BY v.id",
+         {QStringLiteral("1|3|1|p"), QStringLiteral("<null>|<null>|3|q")}},
+        {"SELECT w.id, v.t & 'z' AS tz FROM (SELECT id FROM u) AS w RIGHT JOIN v ON w.id = v.id ORDER BY v.id",
+         {QStringLiteral("1|pz"), QStringLiteral("<null>|qz")}},
+        {"SELECT *, id + 1 AS n FROM u UNION ALL SELECT *, id + 2 FROM u",
+         {QStringLiteral("1|x|1.5|2"), QStringLiteral("2|y|2.25|3"), QStringLiteral("1|x|1.5|3"),
+          QStringLiteral("2|y|2.25|4")}},
+        {"SELECT s, IIf(id = 1, Null, id) AS n FROM u UNION ALL SELECT t, id FROM v",
+         {QStringLiteral("x|<null>"), QStringLiteral("y|2"), QStringLiteral("p|1"), QStringLiteral("q|3")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.sql;
+        const QString sql = QString::fromLatin1(c.sql);
+        const qsizetype from = sql.indexOf(QLatin1String(" FROM "));
+        ASSERT_EQ(run(sql.left(from) + QStringLiteral(" INTO copied") + sql.mid(from)), QString()) << c.sql;
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM copied")), c.rows) << c.sql;
+        ASSERT_EQ(run(QStringLiteral("DROP TABLE copied")), QString());
+    }
 }
 
 } // namespace
